@@ -1,0 +1,24 @@
+#pragma once
+// The PC's clock and its random numbers.
+
+#include <cstdint>
+
+namespace orvane {
+
+struct Platform;
+
+// The system tick: 1193182 / 65536 ticks a second, 1573040 ticks a day.
+inline constexpr double kTicksPerSecond = 1193182.0 / 65536.0;
+inline constexpr int32_t kTicksPerDay = 1573040;
+
+// Seconds since local midnight, to hundredths. Changes only with the tick and
+// falls back to 0 at midnight.
+float clock_seconds(Platform& pc);
+
+// The next uniform pseudo-random value, at least 0 and below 1.
+float random_unit(Platform& pc);
+
+// Reseeds the source. The same seed gives the same sequence on every machine.
+void seed_random(Platform& pc, double seed);
+
+}  // namespace orvane

@@ -1,0 +1,68 @@
+#pragma once
+// Sequential text files, one open at a time, in the score file's format: each
+// record a line of fields separated by commas and ended by CR LF.
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "platform/numbers.h"
+
+namespace orvane {
+
+struct Platform;
+
+enum class FileMode {
+  input,   // the file must exist
+  output,  // created or emptied
+  append,  // created when missing, written at its end
+};
+
+void open_file(Platform& pc, std::string_view name, FileMode mode);
+void close_file(Platform& pc);
+
+// True when the open input file holds no further data; a byte 0x1A (Ctrl-Z)
+// ends the data.
+Flag at_end_of_file(Platform& pc);
+
+// The next field of the open input file, by the kind of its destination:
+// a text is cut or blank-padded to `width` characters (30 for names).
+void read_field(Platform& pc, std::string& text, int width = 30);
+void read_field(Platform& pc, int16_t& integer);
+void read_field(Platform& pc, float& real);
+
+// One field of a record to write: a text (written in double quotes), an
+// integer or a real (written as their number texts).
+struct RecordField {
+  enum class Kind { text, integer, real };
+  Kind kind;
+  std::string_view text{};
+  int16_t integer = 0;
+  float real = 0;
+
+  RecordField(std::string_view t) : kind(Kind::text), text(t) {}
+  RecordField(const char* t) : kind(Kind::text), text(t) {}
+  RecordField(int16_t i) : kind(Kind::integer), integer(i) {}
+  RecordField(float r) : kind(Kind::real), real(r) {}
+};
+
+// One line on the open output file: the fields separated by commas, then
+// bytes 13 and 10.
+void write_record(Platform& pc, std::initializer_list<RecordField> fields);
+
+// Closes the open file and ends the program with status 0; the screen keeps
+// its last picture.
+[[noreturn]] void end_program(Platform& pc);
+
+// A platform failure: stops the program with the system's text ("Input past
+// end of file", "Overflow", "File not found", ...), the file's name and the
+// cause, on the screen and on standard error, with status 1. An output file
+// being written is abandoned, so the previous file stays whole.
+[[noreturn]] void platform_failure(Platform& pc, std::string_view text, std::string_view cause);
+
+// The device ends the program early (the runner's script ran out, the window
+// was closed): files are settled as in a failure, without a message.
+[[noreturn]] void stop_program(Platform& pc, int status);
+
+}  // namespace orvane

@@ -1,0 +1,42 @@
+#pragma once
+// The PC's keyboard buffer: 15 keys waiting to be read, first in, first out.
+// A key pressed while it is full is lost, as on a PC.
+
+#include <array>
+#include <cstddef>
+
+#include "platform/device.h"
+
+namespace orvane {
+
+class KeyBuffer {
+ public:
+  static constexpr size_t kCapacity = 15;
+
+  bool empty() const { return count_ == 0; }
+  bool full() const { return count_ == kCapacity; }
+  size_t size() const { return count_; }
+  size_t room() const { return kCapacity - count_; }
+
+  // Returns false (and drops the key) when the buffer is full.
+  bool push(PcKey key);
+  // The oldest key; only when not empty.
+  PcKey front() const { return keys_[head_]; }
+  PcKey pop();
+  void clear() { head_ = count_ = 0; }
+
+ private:
+  std::array<PcKey, kCapacity> keys_{};
+  size_t head_ = 0;
+  size_t count_ = 0;
+};
+
+// Scan codes of the extended keys the game and the runner know.
+namespace scan {
+inline constexpr uint8_t kF1 = 59;  // F1..F10 are 59..68
+inline constexpr uint8_t kF11 = 133, kF12 = 134;
+inline constexpr uint8_t kHome = 71, kUp = 72, kPgUp = 73, kLeft = 75, kRight = 77;
+inline constexpr uint8_t kEnd = 79, kDown = 80, kPgDn = 81, kIns = 82, kDel = 83;
+}  // namespace scan
+
+}  // namespace orvane
