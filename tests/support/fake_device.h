@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,10 @@ class FakeDevice : public Device {
   std::deque<PcKey> pending;   // keys not yet in the buffer
   std::string printed;         // everything printed, "\n" for each line end
   int presents = 0;
+  // Called as the program ends, before the process exits with `status`: a
+  // death test checks here what the program left behind, and may exit with a
+  // status of its own to report it.
+  std::function<void(int status)> on_finish;
 
   void type(std::string_view text) {
     for (char c : text) pending.push_back(PcKey{static_cast<uint8_t>(c), 0});
@@ -69,6 +74,7 @@ class FakeDevice : public Device {
     if (end_line) printed.push_back('\n');
   }
   [[noreturn]] void finish(int status) override {
+    if (on_finish) on_finish(status);
     std::fflush(nullptr);
     std::_Exit(status);
   }

@@ -1,0 +1,106 @@
+#include "flow/calibration.h"
+
+#include <array>
+
+#include "platform/clock.h"
+#include "platform/display.h"
+#include "platform/files.h"
+#include "platform/platform.h"
+
+namespace orvane {
+
+namespace {
+
+// The four stages of the PC's measurement, then stages ten times longer for
+// machines on which even 100000 passes end within one clock tick: there the
+// four alone would leave 0.005 or one tick's worth, and the title's strokes
+// would all appear at once. The last stage's 10^8 passes last at least about
+// a tenth of a second on any machine (a pass stores and reloads its counter),
+// and it is only reached when 10^7 passes took less than that, so the whole
+// measurement stays within about a second.
+constexpr std::array<CalibrationStage, 7> kStages{{
+    {1000, 1},
+    {10000, 10},
+    {50000, 50},
+    {100000, 100},
+    {1000000, 1000},
+    {10000000, 10000},
+    {100000000, 100000},
+}};
+
+// What a measurement gives when the clock never advanced.
+constexpr float kCalibrationWithoutTicks = 0.005f;
+
+}  // namespace
+
+double counted_loop(double limit) {
+  // The counter lives in memory the compiler must treat as observable, so the
+  // loop is neither removed nor shortened. It is a 64-bit real: a 32-bit one
+  // stops growing at 2^24 and its loop would never end.
+  volatile double counter = 1;
+  while (counter <= limit) counter = counter + 1;
+  return counter - 1;
+}
+
+float short_delay_limit(float loop_calibration) { return 100 / loop_calibration; }
+
+float measure_loop_calibration(const std::function<float()>& read_clock,
+                               const std::function<void(double)>& run_loop) {
+  float calibration = 0;
+  for (size_t stage = 0; stage < kStages.size(); ++stage) {
+    const float t0 = read_clock();
+    run_loop(kStages[stage].limit);
+    const float t1 = read_clock();
+    const float e = t1 - t0;
+    calibration = e / kStages[stage].divisor;
+    if (!(e < 0.1f)) break;
+    if (stage + 1 == kStages.size() && calibration == 0) calibration = kCalibrationWithoutTicks;
+  }
+  return calibration;
+}
+
+void calibrate_loop_speed(Platform& pc, Game& game) {
+  game.loop_calibration = measure_loop_calibration(
+      [&pc] { return clock_seconds(pc); }, [](double limit) { counted_loop(limit); });
+  pc.trace.event("calibration").field("loop_calibration", game.loop_calibration);
+}
+
+void short_delay(Platform& pc, const Game& game) {
+  // A pause is a moment to show the stroke just drawn.
+  present_picture(pc);
+  counted_loop(short_delay_limit(game.loop_calibration));
+}
+
+void select_display_mode(Platform& pc, Game& game) {
+  game.display_mode = 9;
+  game.display_error = set_display_mode(pc, 9);
+  if (game.display_error == kNoSuchMode) {
+    game.display_error = 0;
+    game.display_mode = 2;
+    game.display_error = set_display_mode(pc, 2);
+  }
+  if (game.display_error == kNoSuchMode) {
+    game.display_error = 0;
+    game.display_mode = 1;
+    game.display_error = set_display_mode(pc, 1);
+    // A code 5 from either call leads on to the text-mode message.
+    const int16_t width_error = set_text_width(pc, 80);
+    if (width_error != 0) game.display_error = width_error;
+  }
+  if (game.display_error == kNoSuchMode) {
+    game.display_mode = 0;
+    set_display_mode(pc, 0);
+    set_text_width(pc, 80);
+    clear_screen(pc);
+    print_text(pc, "               K M R", EndLine::yes);
+    print_text(pc, " ", EndLine::yes);
+    print_text(pc, " ", EndLine::yes);
+    print_text(pc, " Sorry.  Your computer has no graphics capability", EndLine::yes);
+    print_text(pc, " so, as promised,  DRAVEX will not execute.", EndLine::yes);
+    pc.trace.event("display").field("display_mode", int{game.display_mode});
+    end_program(pc);
+  }
+  pc.trace.event("display").field("display_mode", int{game.display_mode});
+}
+
+}  // namespace orvane

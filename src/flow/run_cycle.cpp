@@ -1,0 +1,243 @@
+#include "flow/run_cycle.h"
+
+#include <string>
+
+#include "platform/display.h"
+#include "platform/files.h"
+#include "platform/keyboard.h"
+#include "platform/platform.h"
+#include "scores/score_entry.h"
+#include "sim/camera_view.h"
+#include "sim/flight.h"
+#include "sim/impact.h"
+#include "sim/run_setup.h"
+#include "sim/steering.h"
+
+namespace orvane {
+
+namespace {
+
+void trace_setup(Platform& pc, const RunState& run) {
+  if (!pc.trace.enabled()) return;
+  const TargetPicture& p = run.picture;
+  pc.trace.event("setup")
+      .field("frame_clock", run.frame_clock)
+      .field("picture", {p.area_x1, p.area_y1, p.area_x2, p.area_y2, p.hit_x1, p.hit_y1, p.hit_x2,
+                         p.hit_y2})
+      .field("drift_x", run.drift_x)
+      .field("drift_y", run.drift_y)
+      .field("run_ended", int{run.run_ended})
+      .field("escape_pressed", int{run.escape_pressed})
+      .field("bomb_x", run.bomb_x)
+      .field("bomb_y", run.bomb_y)
+      .field("height", run.height)
+      .field("area_x", run.area_x)
+      .field("area_y", run.area_y)
+      .field("hit_offset_x", run.hit_offset_x)
+      .field("hit_offset_y", run.hit_offset_y)
+      .field("area_size", run.area_size)
+      .field("hit_size", run.hit_size)
+      .field("vel_z", run.vel_z)
+      .field("vel_x", run.vel_x)
+      .field("vel_y", run.vel_y)
+      .field("countdown", int{run.countdown})
+      .field("run_start_clock", run.run_start_clock)
+      .field("elapsed_seconds", int{run.elapsed_seconds});
+}
+
+void trace_frame(Platform& pc, const RunState& run, int n) {
+  if (!pc.trace.enabled()) return;
+  const TargetPicture& p = run.picture;
+  pc.trace.event("frame")
+      .field("n", n)
+      .field("steer_command", int{run.steer_command})
+      .field("vel_x", run.vel_x)
+      .field("vel_y", run.vel_y)
+      .field("bomb_x", run.bomb_x)
+      .field("bomb_y", run.bomb_y)
+      .field("height", run.height)
+      .field("view_scale", run.view_scale)
+      .field("frame_clock", run.frame_clock)
+      .field("picture", {p.area_x1, p.area_y1, p.area_x2, p.area_y2, p.hit_x1, p.hit_y1, p.hit_x2,
+                         p.hit_y2});
+}
+
+// The frames of one run, until ESC or impact.
+void fly(Platform& pc, RunState& run) {
+  int n = 0;
+  while (!run.run_ended) {
+    read_steering(pc, run);
+    if (run.escape_pressed) {
+      run.run_ended = kTrue;
+      pc.trace.event("escape");
+      break;
+    }
+    update_flight(run);
+    trace_frame(pc, run, ++n);
+    if (run.height <= 0) {
+      assess_impact(pc, run);
+      pc.trace.event("impact").field("assessment", run.assessment);
+      break;
+    }
+    wait_frame(pc, run);
+    erase_picture(pc, run);
+    draw_picture(pc, run);
+    draw_cross_hair(pc);
+    refresh_countdown(pc, run);
+  }
+}
+
+// The report of the run just ended, and the player's totals.
+void end_run(Platform& pc, Game& game) {
+  PlayTotals& totals = game.totals;
+  const RunState& run = game.run;
+  totals.attacks = add_saturating(totals.attacks, 1);
+  if (run.escape_pressed) {
+    // The abandoned picture stays in view under the prompt.
+    move_cursor(pc, 22, 1);
+    print_text(pc, " ESC pressed.  Start new run?  (Enter Y or N; y or n)", EndLine::yes);
+    print_text(pc, std::string(40, ' '), EndLine::yes);
+  } else {
+    if (run.assessment == "HIT") totals.destroyed = add_saturating(totals.destroyed, 1);
+    clear_screen(pc);
+    move_cursor(pc, 10, 1);
+    print_text(pc, " BDA (Bomb Damage Assessment) indicates a ", EndLine::no);
+    print_text(pc, run.assessment, EndLine::yes);
+    move_cursor(pc, 22, 1);
+    print_text(pc, "  Start a new run?  (Enter Y or N; y or n)", EndLine::yes);
+    print_text(pc, std::string(53, ' '), EndLine::yes);
+  }
+  totals.percentage = percentage(totals.destroyed, totals.attacks);
+  pc.trace.event("run_end")
+      .field("attacks", int{totals.attacks})
+      .field("destroyed", int{totals.destroyed})
+      .field("percentage", totals.percentage);
+}
+
+// Polls until any key, extended keys included.
+void wait_any_key(Platform& pc) {
+  while (poll_key(pc).empty()) {
+  }
+}
+
+void print_lines(Platform& pc, std::initializer_list<const char*> lines) {
+  for (const char* line : lines) print_text(pc, line, EndLine::yes);
+}
+
+}  // namespace
+
+float percentage(int16_t destroyed, int16_t attacks) {
+  return static_cast<float>(double{destroyed} / double{attacks} * 100.0);
+}
+
+void play_run(Platform& pc, Game& game) {
+  set_up_run(pc, game.run, game.display_mode);
+  trace_setup(pc, game.run);
+  show_status_line(pc, game.run);
+  fly(pc, game.run);
+  end_run(pc, game);
+  ask_new_run(pc, game);
+}
+
+void show_status_line(Platform& pc, const RunState& run) {
+  move_cursor(pc, 22, 1);
+  print_text(pc, "  Impact in Sec. at  T -", EndLine::no);
+  // One less than the counter holds: the first refresh shows the same number.
+  print_number(pc, static_cast<int16_t>(run.countdown - 1), EndLine::yes);
+  print_text(pc, "  Press ESC to stop present run", EndLine::yes);
+}
+
+void refresh_countdown(Platform& pc, RunState& run) {
+  const int16_t remembered = run.elapsed_seconds;
+  const float since_start = run.frame_clock - run.run_start_clock;
+  run.elapsed_seconds = to_int16(since_start);
+  if (run.elapsed_seconds != remembered) {
+    run.countdown = static_cast<int16_t>(run.countdown - 1);
+    move_cursor(pc, 22, 26);
+    print_formatted(pc, "##", run.countdown, EndLine::yes);
+  }
+}
+
+void ask_new_run(Platform& pc, Game& game) {
+  for (;;) {
+    const std::string key = poll_key(pc);
+    if (key == "Y" || key == "y") {
+      clear_screen(pc);
+      return;
+    }
+    if (key == "N" || key == "n") {
+      enter_score(pc, game_id, game.totals);
+      game.keep_playing = kFalse;
+      set_display_mode(pc, 0);
+      clear_screen(pc);
+      return;
+    }
+  }
+}
+
+void show_closing_pages(Platform& pc) {
+  clear_screen(pc);
+  print_text(pc, " ", EndLine::yes);
+  print_lines(pc, {
+      " You are the bomb aimer of a television-guided glide bomb. The screen is",
+      " the picture from the bomb's nose camera. The cross-hair in its centre",
+      " marks where the bomb would strike if nothing changed. The target area,",
+      " with its small hit square inside, grows as the bomb comes down.",
+      " Steer with the arrow keys or the numeric keypad, in eight directions:",
+      " each key press moves the target's picture a little its own way. A light",
+      " drift keeps pushing the bomb off its path, so keep steering until the",
+      " hit square sits under the cross-hair. Only the hit square counts.",
+      " Steer early: the lower the bomb, the larger the target looks, but a key",
+      " moves the picture by the same small step at every height.",
+      " The status line counts down the seconds to impact. At impact the bomb",
+      " damage assessment reports HIT or MISS. ESC abandons a run; it still",
+      " counts as an attack.",
+  });
+  print_text(pc, " ", EndLine::yes);
+  print_lines(pc, {
+      " After each run you may fly again. When you stop, enter a name: your",
+      " attacks, targets destroyed and hit percentage are added to that name's",
+      " row of the score table, which keeps ten names ranked by percentage.",
+      " Press only Return there to leave the table as it is.",
+  });
+  print_text(pc, " ", EndLine::yes);
+  print_text(pc, "press any key to continue", EndLine::yes);
+  wait_any_key(pc);
+
+  clear_screen(pc);
+  print_text(pc, " ", EndLine::yes);
+  print_lines(pc, {
+      " The score table is kept in the file ORVSA$4.DAT in the current",
+      " directory. At start-up you may delete names from it; a name is matched",
+      " exactly, letter case and blanks included.",
+  });
+  print_text(pc, " ", EndLine::yes);
+  print_lines(pc, {
+      " Names are kept to 30 characters; a double quote typed in a name is",
+      " stored as an apostrophe. Every save is written whole or not at all, so",
+      " a machine that stops in the middle leaves the previous table intact.",
+  });
+  print_text(pc, " ", EndLine::yes);
+  print_lines(pc, {
+      " In a window, Alt+Enter switches to full screen and back, and",
+      " PrintScreen saves the picture as a PNG file in the current directory.",
+  });
+  print_text(pc, " ", EndLine::yes);
+  print_lines(pc, {
+      " Orvane by KMR, in C++ for today's machines: SDL2 draws the window,",
+      " libpng writes the pictures, GoogleTest and Google Benchmark check it",
+      " and time it.",
+  });
+  print_text(pc, " ", EndLine::yes);
+  print_lines(pc, {
+      " The PC bitmap fonts are Debian's console fonts (Lat15-VGA), in the",
+      " public domain.",
+  });
+  print_text(pc, " ", EndLine::yes);
+  print_text(pc, "Press any key to exit to DOS", EndLine::yes);
+  wait_any_key(pc);
+  clear_screen(pc);
+  end_program(pc);
+}
+
+}  // namespace orvane

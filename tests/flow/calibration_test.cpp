@@ -1,0 +1,144 @@
+#include "flow/calibration.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/display.h"
+#include "support/fake_device.h"
+
+namespace orvane {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+
+// A clock that lets each stage of the measurement last a given time, and a
+// loop that only records the limits it was asked to count to.
+struct FakeStages {
+  std::vector<float> elapsed;  // per stage; a stage beyond the list lasts 0
+  std::vector<double> limits;
+  float now = 43200;
+  bool stage_open = false;
+
+  float calibrate() {
+    return measure_loop_calibration(
+        [this] {
+          if (stage_open) now += limits.size() <= elapsed.size() ? elapsed[limits.size() - 1] : 0;
+          stage_open = !stage_open;
+          return now;
+        },
+        [this](double limit) { limits.push_back(limit); });
+  }
+};
+
+struct StageCase {
+  const char* what;
+  std::vector<float> elapsed;
+  float calibration;
+  size_t stages_run;
+};
+
+class CalibrationStages : public ::testing::TestWithParam<StageCase> {};
+
+TEST_P(CalibrationStages, EndsOnTheFirstStageOfAtLeastATenthOfASecond) {
+  const StageCase& c = GetParam();
+  FakeStages fake{c.elapsed};
+  EXPECT_FLOAT_EQ(fake.calibrate(), c.calibration) << c.what;
+  EXPECT_EQ(fake.limits.size(), c.stages_run) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CalibrationStages,
+    ::testing::Values(
+        StageCase{"1000 passes take 0.11 s", {0.11f}, 0.11f, 1},
+        StageCase{"10000 passes take 0.25 s", {0.05f, 0.25f}, 0.025f, 2},
+        StageCase{"50000 passes take 0.2 s", {0, 0.055f, 0.2f}, 0.004f, 3},
+        StageCase{"100000 passes take 0.11 s", {0, 0, 0.055f, 0.11f}, 0.0011f, 4},
+        // Where 100000 passes end within a tick, longer stages take over.
+        StageCase{"100000 passes take one tick", {0, 0, 0, 0.055f, 0.11f}, 0.00011f, 5},
+        StageCase{"10^8 passes take 0.3 s", {0, 0, 0, 0, 0.055f, 0.055f, 0.3f}, 0.000003f, 7},
+        StageCase{"10^8 passes take one tick", {0, 0, 0, 0, 0, 0, 0.055f}, 0.00000055f, 7},
+        StageCase{"the clock never advances", {}, 0.005f, 7},
+        // Past midnight the clock falls back: a negative stage leads on.
+        StageCase{"midnight in stage 1", {-86399.9f, 0.2f}, 0.02f, 2}));
+
+TEST(Calibration, StagesCountTenTimesLongerEachTime) {
+  FakeStages fake;
+  fake.calibrate();
+  EXPECT_THAT(fake.limits, ElementsAre(1000, 10000, 50000, 100000, 1e6, 1e7, 1e8));
+}
+
+TEST(Calibration, CountedLoopMakesExactlyTheLimitsPasses) {
+  const std::vector<std::pair<double, double>> cases = {
+      {1000, 1000}, {909.0909, 909}, {0.5, 0}, {-3, 0}, {1, 1}, {20000, 20000}};
+  for (const auto& [limit, passes] : cases) EXPECT_EQ(counted_loop(limit), passes) << limit;
+}
+
+TEST(Calibration, CountedLoopGoesOnPastWhereA32BitCounterStops) {
+  // A float counter stops growing at 2^24 = 16777216; the loop must still end.
+  EXPECT_EQ(counted_loop(16777220), 16777220);
+}
+
+TEST(Calibration, ShortDelayCountsATenthOfASecond) {
+  EXPECT_NEAR(short_delay_limit(0.11f), 909.09, 0.01);
+  EXPECT_FLOAT_EQ(short_delay_limit(0.025f), 4000);
+  EXPECT_FLOAT_EQ(short_delay_limit(0.005f), 20000);
+  EXPECT_LT(short_delay_limit(-0.0001f), 1);  // a measurement across midnight: no pause
+}
+
+TEST(Calibration, OnTheSimulatedClockNoStageSeesATick) {
+  testing::FakePc f;
+  Game game;
+  calibrate_loop_speed(f.pc, game);
+  EXPECT_FLOAT_EQ(game.loop_calibration, 0.005f);
+}
+
+struct AdapterCase {
+  int16_t adapter;
+  int16_t display_mode;
+  int16_t screen_mode;  // what stays selected for the title
+};
+
+class DisplaySelection : public ::testing::TestWithParam<AdapterCase> {};
+
+TEST_P(DisplaySelection, TakesTheBestModeTheAdapterHas) {
+  testing::FakePc f;
+  f.device.adapter = GetParam().adapter;
+  Game game;
+  select_display_mode(f.pc, game);
+  EXPECT_EQ(game.display_mode, GetParam().display_mode);
+  EXPECT_EQ(f.pc.screen.info.mode, GetParam().screen_mode);
+}
+
+// Mode 1 is followed by the switch to 80 columns, which means mode 2: the
+// title and the first table are shown in mode 2, the runs flown in mode 1.
+INSTANTIATE_TEST_SUITE_P(Adapters, DisplaySelection,
+                         ::testing::Values(AdapterCase{9, 9, 9}, AdapterCase{2, 2, 2},
+                                           AdapterCase{1, 1, 2}));
+
+TEST(DisplaySelectionDeathTest, WithoutGraphicsShowsFiveLinesInTextModeAndEnds) {
+  EXPECT_EXIT(
+      {
+        testing::FakePc f;
+        f.device.adapter = 0;
+        f.device.on_finish = [&f](int) {
+          const bool shown = f.pc.screen.info.mode == 0 &&
+                             f.device.printed ==
+                                 "               K M R\n \n \n"
+                                 " Sorry.  Your computer has no graphics capability\n"
+                                 " so, as promised,  DRAVEX will not execute.\n";
+          if (!shown) {
+            std::fprintf(stderr, "printed: [%s]", f.device.printed.c_str());
+            std::_Exit(7);
+          }
+        };
+        Game game;
+        select_display_mode(f.pc, game);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+}  // namespace orvane
