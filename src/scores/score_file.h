@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace orvane {
 struct Platform;
@@ -37,5 +38,9 @@ int16_t find_score_row(const ScoreTable& table, const std::string& name);
 void write_score_record(Platform& pc, const ScoreEntry& entry);
 // Creates the score file empty if it is missing; an existing file is kept.
 void make_sure_score_file_exists(Platform& pc);
+
+// A typed name as the file can carry it: cut or blank-padded to 30, and a
+// double quote, which would end the quoted name early, made an apostrophe.
+std::string storable_name(std::string_view typed);
 
 }  // namespace orvane
