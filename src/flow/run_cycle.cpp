@@ -127,7 +127,7 @@ void print_lines(Platform& pc, std::initializer_list<const char*> lines) {
 }  // namespace
 
 float percentage(int16_t destroyed, int16_t attacks) {
-  return static_cast<float>(double{destroyed} / double{attacks} * 100.0);
+  return static_cast<float>(static_cast<double>(destroyed) / static_cast<double>(attacks) * 100.0);
 }
 
 void play_run(Platform& pc, Game& game) {
