@@ -60,8 +60,14 @@ float measure_loop_calibration(const std::function<float()>& read_clock,
 }
 
 void calibrate_loop_speed(Platform& pc, Game& game) {
+  // Where counting takes no time of the device's, the clock cannot advance
+  // during any stage, and the stages need not be counted out for real.
+  const bool count = pc.device.counting_takes_time();
   game.loop_calibration = measure_loop_calibration(
-      [&pc] { return clock_seconds(pc); }, [](double limit) { counted_loop(limit); });
+      [&pc] { return clock_seconds(pc); },
+      [count](double limit) {
+        if (count) counted_loop(limit);
+      });
   pc.trace.event("calibration").field("loop_calibration", game.loop_calibration);
 }
 

@@ -60,6 +60,11 @@ class Device {
   // picture if it changed.
   virtual void present() = 0;
 
+  // Does a busy counting loop take this device's time? A simulated device's
+  // time stands still while the program counts, so measuring how long a
+  // counted loop lasts tells it nothing.
+  virtual bool counting_takes_time() { return true; }
+
   // Text the program prints, as it prints it; end_line when the line ends.
   // The terminal device writes it to standard output.
   virtual void text_printed(std::string_view text, bool end_line) = 0;
