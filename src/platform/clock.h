@@ -11,6 +11,12 @@ struct Platform;
 inline constexpr double kTicksPerSecond = 1193182.0 / 65536.0;
 inline constexpr int32_t kTicksPerDay = 1573040;
 
+// The ticks counted since the midnight before the program started: grows
+// without bound, so waits measured in it pass midnight unharmed.
+int64_t current_tick(Platform& pc);
+// The device's time (seconds since start) at which `tick` has begun.
+double tick_time(const Platform& pc, int64_t tick);
+
 // Seconds since local midnight, to hundredths. Changes only with the tick and
 // falls back to 0 at midnight.
 float clock_seconds(Platform& pc);

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 
 #include "platform/device.h"
 
@@ -20,6 +21,10 @@ class KeyBuffer {
 
   // Returns false (and drops the key) when the buffer is full.
   bool push(PcKey key);
+  // Keys pressed so far, those that were dropped included: a wait that a key
+  // can end compares this count, not the buffer, so keys already waiting when
+  // it starts do not end it.
+  uint64_t arrivals() const { return arrivals_; }
   // The oldest key; only when not empty.
   PcKey front() const { return keys_[head_]; }
   PcKey pop();
@@ -29,6 +34,7 @@ class KeyBuffer {
   std::array<PcKey, kCapacity> keys_{};
   size_t head_ = 0;
   size_t count_ = 0;
+  uint64_t arrivals_ = 0;
 };
 
 // Scan codes of the extended keys the game and the runner know.

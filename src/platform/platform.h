@@ -31,9 +31,11 @@ struct RandomSource {
 // target and renamed over it on close, so an interrupted save leaves the
 // previous file whole.
 struct OpenFile {
-  std::FILE* handle = nullptr;
+  std::FILE* handle = nullptr;  // output and append: the temporary file, once created
   std::string name;       // as the game named it
-  std::string temp_path;  // output and append: where the bytes go until close
+  std::string target;     // output and append: the file the temporary replaces on close
+  std::string temp_path;  // output and append: where the bytes go until close; empty
+                          // while no temporary of ours exists
   enum class Mode { none, input, output, append } mode = Mode::none;
   std::string data;       // input: the whole file, read on open
   size_t position = 0;    // input: the next byte to read
@@ -56,6 +58,8 @@ struct Platform {
   // nothing but a key.
   uint64_t idle_generation = 0;
   bool clock_read_since_poll = true;
+  // The latest keyboard read was a poll that found no key.
+  bool previous_poll_empty = false;
 };
 
 }  // namespace orvane
