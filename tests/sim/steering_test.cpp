@@ -1,0 +1,120 @@
+#include "sim/steering.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/key_buffer.h"
+#include "support/fake_device.h"
+
+namespace orvane {
+namespace {
+
+struct KeyCase {
+  const char* name;
+  PcKey key;  // code 0: an extended key with its scan code
+  SteerCommand command;
+};
+
+// The key as poll_key hands it over.
+std::string key_text(PcKey key) {
+  if (key.code != 0) return std::string(1, static_cast<char>(key.code));
+  return std::string{'\0', static_cast<char>(key.scan)};
+}
+
+const KeyCase kKeyTable[] = {
+    {"RightArrow", {0, scan::kRight}, steer::right},
+    {"PgUp", {0, scan::kPgUp}, steer::up_right},
+    {"UpArrow", {0, scan::kUp}, steer::up},
+    {"Home", {0, scan::kHome}, steer::up_left},
+    {"LeftArrow", {0, scan::kLeft}, steer::left},
+    {"End", {0, scan::kEnd}, steer::down_left},
+    {"DownArrow", {0, scan::kDown}, steer::down},
+    {"PgDn", {0, scan::kPgDn}, steer::down_right},
+    {"Six", {'6', 77}, steer::right},
+    {"Nine", {'9', 73}, steer::up_right},
+    {"Eight", {'8', 72}, steer::up},
+    {"Seven", {'7', 71}, steer::up_left},
+    {"Four", {'4', 75}, steer::left},
+    {"One", {'1', 79}, steer::down_left},
+    {"Two", {'2', 80}, steer::down},
+    {"Three", {'3', 81}, steer::down_right},
+    {"Escape", {27, 1}, steer::escape},
+    {"KeypadFive", {'5', 76}, steer::none},
+    {"Zero", {'0', 11}, steer::none},
+    {"LetterA", {'a', 30}, steer::none},
+    // Letters whose character codes are the arrows' scan codes.
+    {"LetterM", {'M', 50}, steer::none},
+    {"LetterH", {'H', 35}, steer::none},
+    {"Enter", {13, 28}, steer::none},
+    {"F1", {0, scan::kF1}, steer::none},
+    {"Ins", {0, scan::kIns}, steer::none},
+    // Scan codes that are the codes of ESC and of a steering digit.
+    {"ExtendedTwentySeven", {0, 27}, steer::none},
+    {"ExtendedFiftyFour", {0, '6'}, steer::none},
+};
+
+class SteeringKeys : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(SteeringKeys, DecodeToTheirSteeringCode) {
+  EXPECT_EQ(steer_command_of_key(key_text(GetParam().key)), GetParam().command);
+}
+
+TEST_P(SteeringKeys, ReadFromTheKeyboardSetTheFrameCommandAndTheEscapeFlag) {
+  testing::FakePc f;
+  f.device.pending.push_back(GetParam().key);
+  RunState run;
+  read_steering(f.pc, run);
+  EXPECT_EQ(run.steer_command, GetParam().command);
+  EXPECT_EQ(run.escape_pressed, GetParam().command == steer::escape ? kTrue : kFalse);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SteeringKeys, ::testing::ValuesIn(kKeyTable),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SteeringKeys, OnlyTheScanCodeOfAnExtendedKeyCounts) {
+  EXPECT_EQ(steer_command_of_key(std::string{'\x01', static_cast<char>(scan::kRight)}),
+            steer::right);
+  EXPECT_EQ(steer_command_of_key(std::string{'\x1b', static_cast<char>(scan::kF1)}), steer::none);
+  EXPECT_EQ(steer_command_of_key(""), steer::none);
+}
+
+TEST(ReadSteering, TakesOneKeyPerFrameAndLeavesTheRestWaiting) {
+  testing::FakePc f;
+  f.device.type("6");
+  f.device.extended(scan::kUp);
+  RunState run;
+  read_steering(f.pc, run);
+  EXPECT_EQ(run.steer_command, steer::right);
+  read_steering(f.pc, run);
+  EXPECT_EQ(run.steer_command, steer::up);
+  read_steering(f.pc, run);
+  EXPECT_EQ(run.steer_command, steer::none);
+}
+
+TEST(ReadSteering, NoKeyClearsTheLastFramesCommandAndEscape) {
+  testing::FakePc f;
+  RunState run;
+  run.steer_command = steer::escape;
+  run.escape_pressed = kTrue;
+  read_steering(f.pc, run);
+  EXPECT_EQ(run.steer_command, steer::none);
+  EXPECT_EQ(run.escape_pressed, kFalse);
+}
+
+TEST(ReadSteering, EscapeHoldsForTheFrameThatReadItOnly) {
+  testing::FakePc f;
+  f.device.type(
+      "\x1b"
+      "4");
+  RunState run;
+  read_steering(f.pc, run);
+  EXPECT_EQ(run.escape_pressed, kTrue);
+  EXPECT_EQ(run.steer_command, steer::escape);
+  read_steering(f.pc, run);
+  EXPECT_EQ(run.escape_pressed, kFalse);
+  EXPECT_EQ(run.steer_command, steer::left);
+}
+
+}  // namespace
+}  // namespace orvane
