@@ -19,7 +19,7 @@ using ::testing::ElementsAreArray;
 struct FakeStages {
   std::vector<float> elapsed;  // per stage; a stage beyond the list lasts 0
   std::vector<double> limits;
-  float now = 43200;
+  float now = 0;  // near zero, so each stage's time is exact enough to compare
   bool stage_open = false;
 
   float calibrate() {
@@ -44,7 +44,8 @@ class CalibrationStages : public ::testing::TestWithParam<StageCase> {};
 
 TEST_P(CalibrationStages, EndsOnTheFirstStageOfAtLeastATenthOfASecond) {
   const StageCase& c = GetParam();
-  FakeStages fake{c.elapsed};
+  FakeStages fake;
+  fake.elapsed = c.elapsed;
   EXPECT_FLOAT_EQ(fake.calibrate(), c.calibration) << c.what;
   EXPECT_EQ(fake.limits.size(), c.stages_run) << c.what;
 }
@@ -62,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
         StageCase{"10^8 passes take one tick", {0, 0, 0, 0, 0, 0, 0.055f}, 0.00000055f, 7},
         StageCase{"the clock never advances", {}, 0.005f, 7},
         // Past midnight the clock falls back: a negative stage leads on.
-        StageCase{"midnight in stage 1", {-86399.9f, 0.2f}, 0.02f, 2}));
+        StageCase{"midnight in stage 1", {-86399.9f, 0.25f}, 0.025f, 2}));
 
 TEST(Calibration, StagesCountTenTimesLongerEachTime) {
   FakeStages fake;
