@@ -64,7 +64,7 @@ void calibrate_loop_speed(Platform& pc, Game& game) {
   // during any stage, and the stages need not be counted out for real.
   const bool count = pc.device.counting_takes_time();
   game.loop_calibration = measure_loop_calibration(
-      [&pc] { return clock_seconds(pc); },
+      [&pc] { return clock_seconds_busy(pc); },
       [count](double limit) {
         if (count) counted_loop(limit);
       });

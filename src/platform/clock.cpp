@@ -19,14 +19,29 @@ double tick_time(const Platform& pc, int64_t tick) {
   return (static_cast<double>(tick - pc.clock.start_tick) + 1e-6) / kTicksPerSecond;
 }
 
+namespace {
+
+float seconds_of_day(int64_t tick) {
+  const int64_t of_day = tick % kTicksPerDay;
+  const double hundredths = round_half_even(static_cast<double>(of_day) / kTicksPerSecond * 100.0);
+  return static_cast<float>(hundredths / 100.0);
+}
+
+}  // namespace
+
 float clock_seconds(Platform& pc) {
   const int64_t tick = current_tick(pc);
   pc.clock_read_since_poll = true;
   if (tick == pc.clock.last_tick) pc.device.wait_for_tick(tick_time(pc, tick + 1));
   pc.clock.last_tick = tick;
-  const int64_t of_day = tick % kTicksPerDay;
-  const double hundredths = round_half_even(static_cast<double>(of_day) / kTicksPerSecond * 100.0);
-  return static_cast<float>(hundredths / 100.0);
+  return seconds_of_day(tick);
+}
+
+float clock_seconds_busy(Platform& pc) {
+  const int64_t tick = current_tick(pc);
+  pc.clock_read_since_poll = true;
+  pc.clock.last_tick = tick;
+  return seconds_of_day(tick);
 }
 
 namespace {

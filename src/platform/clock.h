@@ -21,6 +21,11 @@ double tick_time(const Platform& pc, int64_t tick);
 // falls back to 0 at midnight.
 float clock_seconds(Platform& pc);
 
+// The same reading for a program that is busy between two readings (timing a
+// counted loop): two readings within one tick do not mean it waits, so the
+// device is not asked to rest until the next tick.
+float clock_seconds_busy(Platform& pc);
+
 // The next uniform pseudo-random value, at least 0 and below 1.
 float random_unit(Platform& pc);
 
