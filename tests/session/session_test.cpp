@@ -148,8 +148,9 @@ TEST(Session, FramesFollowTheFrameClockTenASecond) {
 
 TEST(Session, EscapeInTheFirstFrameCountsAnAttackOnly) {
   testing::TempDir dir;
-  // The key waits from the start; the title's pause ends on it, but it stays
-  // unread until the first frame reads it (an empty table asks nothing).
+  // The key is pressed at the start, before the title's pause, which it does
+  // not shorten; it stays unread until the first frame reads it (an empty
+  // table asks nothing).
   const testing::RunResult r = run_headless("key Esc\n");
   ASSERT_EQ(r.status, 3) << r.err;
   EXPECT_THAT(collapsed(trace_events(r)),
