@@ -1,0 +1,293 @@
+// How the program ends around its files: platform failures with their texts,
+// the ends of the program, and a save that must never lose the old file.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "files_fixture.h"
+#include "platform/display.h"
+#include "platform/files.h"
+#include "platform/platform.h"
+
+namespace orvane::testing {
+namespace {
+
+using ::testing::ExitedWithCode;
+
+const std::string kOldBytes = "\"OLD\",1,1,100\r\n\"OLDER\",2,1,50\r\n";
+
+// The status a death test exits with when what the program left behind is wrong.
+constexpr int kLeftWrong = 7;
+
+class FileEndings : public FilesTest {
+ protected:
+  // Called as the program ends: unless the score file holds `expected` and no
+  // temporary is left over, the process exits with kLeftWrong instead.
+  void expect_left_behind(const std::string& expected) {
+    fake.device.on_finish = [expected](int) {
+      if (read_file(kFileName) != expected || std::filesystem::exists(temp_name())) {
+        std::_Exit(kLeftWrong);
+      }
+    };
+  }
+
+  void save(int records) {
+    open_file(pc, kFileName, FileMode::output);
+    for (int16_t i = 0; i < records; ++i) write_record(pc, {"NEW", i, 75.0f});
+  }
+  static std::string saved_bytes(int records) {
+    std::string s;
+    for (int i = 0; i < records; ++i) s += "\"NEW\"," + std::to_string(i) + ",75\r\n";
+    return s;
+  }
+};
+
+// A permission only bites a user without the administrator's rights: such a
+// test drops them, inside its death test only.
+void become_ordinary_user() {
+  if (::geteuid() != 0) return;
+  if (::setgid(65534) != 0 || ::setuid(65534) != 0) std::_Exit(kLeftWrong);
+}
+
+// ---- Reading failures -----------------------------------------------------------
+
+TEST_F(FileEndings, ABlankLastLineReadsPastTheEnd) {
+  given_fixture("blank_last_line.dat");
+  expect_left_behind(bytes());
+  open_file(pc, kFileName, FileMode::input);
+  std::string name;
+  int16_t count = 0;
+  float real = 0;
+  read_field(pc, name);
+  read_field(pc, count);
+  read_field(pc, count);
+  read_field(pc, real);
+  ASSERT_EQ(at_end_of_file(pc), kFalse);
+  read_field(pc, name);
+  EXPECT_EQ(name, pad30(""));
+  EXPECT_EXIT(read_field(pc, count), ExitedWithCode(1), "Input past end of file \\(TEST\\.DAT: ");
+}
+
+TEST_F(FileEndings, TheFailureIsShownOnTheScreenAtTheStartOfALine) {
+  given("1");
+  open_file(pc, kFileName, FileMode::input);
+  int16_t count = 0;
+  read_field(pc, count);
+  print_text(pc, "partial", EndLine::no);
+  fake.device.on_finish = [this](int) {
+    if (fake.device.printed.rfind("partial\nInput past end of file\nTEST.DAT: ", 0) != 0) {
+      std::_Exit(kLeftWrong);
+    }
+  };
+  EXPECT_EXIT(read_field(pc, count), ExitedWithCode(1), "Input past end of file");
+}
+
+TEST_F(FileEndings, ReadingPastTheEndOfARecordFails) {
+  given("\"ACE\",4");
+  open_file(pc, kFileName, FileMode::input);
+  std::string name;
+  int16_t count = 0;
+  read_field(pc, name);
+  read_field(pc, count);
+  EXPECT_EXIT(read_field(pc, count), ExitedWithCode(1), "Input past end of file");
+  given("   \r\n");
+  close_file(pc);
+  open_file(pc, kFileName, FileMode::input);
+  read_field(pc, name);
+  EXPECT_EXIT(read_field(pc, name), ExitedWithCode(1), "Input past end of file");
+}
+
+TEST_F(FileEndings, ACountBeyondSixteenBitsOverflows) {
+  given_fixture("count_too_large.dat");
+  open_file(pc, kFileName, FileMode::input);
+  std::string name;
+  int16_t count = 0;
+  read_field(pc, name);
+  EXPECT_EXIT(read_field(pc, count), ExitedWithCode(1), "Overflow.*40000");
+}
+
+TEST_F(FileEndings, ARealBeyondThe32BitRangeOverflows) {
+  given("1E39\r\n-3.5D38\r\n");
+  open_file(pc, kFileName, FileMode::input);
+  float real = 0;
+  EXPECT_EXIT(read_field(pc, real), ExitedWithCode(1), "Overflow.*1E39");
+  given("-3.5D38\r\n");
+  close_file(pc);
+  open_file(pc, kFileName, FileMode::input);
+  EXPECT_EXIT(read_field(pc, real), ExitedWithCode(1), "Overflow");
+}
+
+// ---- Opening failures -----------------------------------------------------------
+
+TEST_F(FileEndings, AMissingFileCannotBeRead) {
+  EXPECT_EXIT(open_file(pc, kFileName, FileMode::input), ExitedWithCode(1),
+              "File not found \\(TEST\\.DAT: No such file");
+}
+
+TEST_F(FileEndings, ADirectoryIsNoFile) {
+  std::filesystem::create_directory(kFileName);
+  EXPECT_EXIT(open_file(pc, kFileName, FileMode::input), ExitedWithCode(1),
+              "Path/File access error");
+  EXPECT_EXIT(open_file(pc, kFileName, FileMode::output), ExitedWithCode(1),
+              "Path/File access error");
+  EXPECT_EXIT(open_file(pc, kFileName, FileMode::append), ExitedWithCode(1),
+              "Path/File access error");
+}
+
+TEST_F(FileEndings, OnlyOneFileIsOpenAtATime) {
+  given(kOldBytes);
+  open_file(pc, kFileName, FileMode::input);
+  EXPECT_EXIT(open_file(pc, "OTHER.DAT", FileMode::output), ExitedWithCode(1), "File already open");
+}
+
+TEST_F(FileEndings, AReadOnlyDirectoryRefusesTheSaveAndKeepsTheFile) {
+  given(kOldBytes);
+  ASSERT_EQ(::chmod(kFileName, 0666), 0);
+  ASSERT_EQ(::chmod(".", 0555), 0);
+  expect_left_behind(kOldBytes);
+  EXPECT_EXIT(
+      {
+        become_ordinary_user();
+        open_file(pc, kFileName, FileMode::output);
+      },
+      ExitedWithCode(1), "Permission denied \\(TEST\\.DAT: .*TEST\\.DAT\\.new");
+  // A missing file cannot be created there either.
+  std::filesystem::permissions(".", std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::add);
+  std::filesystem::remove(kFileName);
+  ASSERT_EQ(::chmod(".", 0555), 0);
+  fake.device.on_finish = nullptr;
+  EXPECT_EXIT(
+      {
+        become_ordinary_user();
+        open_file(pc, kFileName, FileMode::append);
+      },
+      ExitedWithCode(1), "Permission denied");
+}
+
+TEST_F(FileEndings, AWriteProtectedFileRefusesTheSave) {
+  given(kOldBytes);
+  ASSERT_EQ(::chmod(kFileName, 0444), 0);
+  ASSERT_EQ(::chmod(".", 0777), 0);
+  expect_left_behind(kOldBytes);
+  EXPECT_EXIT(
+      {
+        become_ordinary_user();
+        open_file(pc, kFileName, FileMode::output);
+      },
+      ExitedWithCode(1), "Permission denied");
+}
+
+TEST_F(FileEndings, AFullDiskAbandonsTheSave) {
+  given(kOldBytes);
+  expect_left_behind(kOldBytes);
+  EXPECT_EXIT(
+      {
+        // Files may grow to 100 bytes: the save below needs more.
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{};
+        limit.rlim_cur = limit.rlim_max = 100;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        save(20);
+        close_file(pc);
+      },
+      ExitedWithCode(1), "Disk full \\(TEST\\.DAT: ");
+}
+
+// ---- The ends of the program ----------------------------------------------------
+
+TEST_F(FileEndings, EndProgramFinishesTheSave) {
+  given(kOldBytes);
+  expect_left_behind(saved_bytes(3));
+  EXPECT_EXIT(
+      {
+        save(3);
+        end_program(pc);
+      },
+      ExitedWithCode(0), "");
+}
+
+TEST_F(FileEndings, StoppingTheProgramAbandonsTheSave) {
+  given(kOldBytes);
+  expect_left_behind(kOldBytes);
+  EXPECT_EXIT(
+      {
+        save(3);
+        stop_program(pc, 2);
+      },
+      ExitedWithCode(2), "");
+}
+
+TEST_F(FileEndings, AFailureAbandonsTheSave) {
+  given(kOldBytes);
+  expect_left_behind(kOldBytes);
+  EXPECT_EXIT(
+      {
+        save(3);
+        platform_failure(pc, "Device I/O error", "the test");
+      },
+      ExitedWithCode(1), "Device I/O error \\(TEST\\.DAT: the test\\)");
+}
+
+// ---- A save interrupted -------------------------------------------------------
+
+struct Interruption {
+  const char* what;
+  int records;  // written before the end; enough for the bytes to reach the disk
+  bool killed;  // by a signal, or an exit without closing
+};
+
+class InterruptedSave : public FileEndings, public ::testing::WithParamInterface<Interruption> {};
+
+TEST_P(InterruptedSave, LeavesThePreviousFileWhole) {
+  given(kOldBytes);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    save(GetParam().records);
+    if (GetParam().killed) ::raise(SIGKILL);
+    std::_Exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_EQ(bytes(), kOldBytes);
+
+  // The next start: the file is made sure of, read, and saved anew, whatever
+  // the interrupted save left beside it.
+  open_file(pc, kFileName, FileMode::append);
+  close_file(pc);
+  EXPECT_FALSE(std::filesystem::exists(temp_name()));
+  EXPECT_EQ(bytes(), kOldBytes);
+  save(2);
+  close_file(pc);
+  EXPECT_EQ(bytes(), saved_bytes(2));
+}
+
+TEST_F(FileEndings, AStaleTemporaryIsReplacedBySaving) {
+  given(kOldBytes);
+  write_file(temp_name(), std::string(5000, 'x'));
+  save(1);
+  close_file(pc);
+  EXPECT_EQ(bytes(), saved_bytes(1));
+  EXPECT_FALSE(std::filesystem::exists(temp_name()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Saves, InterruptedSave,
+                         ::testing::Values(Interruption{"ExitBeforeClose", 3, false},
+                                           Interruption{"KilledHalfWritten", 300, true},
+                                           Interruption{"KilledAtTheStart", 0, true}),
+                         [](const ::testing::TestParamInfo<Interruption>& info) {
+                           return std::string(info.param.what);
+                         });
+
+}  // namespace
+}  // namespace orvane::testing

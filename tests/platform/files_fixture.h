@@ -1,0 +1,41 @@
+#pragma once
+// What the file tests share: a fresh directory to work in, a platform on the
+// fake device, and the bytes of files.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "platform/files.h"
+#include "support/fake_device.h"
+#include "support/temp_dir.h"
+
+namespace orvane::testing {
+
+inline constexpr const char* kFileName = "TEST.DAT";
+
+// A name cut or padded to the 30 characters of a name field.
+inline std::string pad30(std::string_view name) {
+  std::string n(name.substr(0, 30));
+  n.resize(30, ' ');
+  return n;
+}
+
+class FilesTest : public ::testing::Test {
+ protected:
+  TempDir dir;
+  FakePc fake;
+  Platform& pc = fake.pc;
+
+  void given(const std::string& bytes) { write_file(kFileName, bytes); }
+  void given_fixture(std::string_view fixture) {
+    std::filesystem::copy_file(std::filesystem::path(ORVANE_TEST_DATA) / "files" / fixture,
+                               kFileName);
+  }
+  std::string bytes() const { return read_file(kFileName); }
+  static std::string temp_name() { return std::string(kFileName) + ".new"; }
+};
+
+}  // namespace orvane::testing
