@@ -42,7 +42,9 @@ double counted_loop(double limit) {
   return counter - 1;
 }
 
-float short_delay_limit(float loop_calibration) { return 100 / loop_calibration; }
+float short_delay_limit(float loop_calibration) {
+  return 100 / loop_calibration;
+}
 
 float measure_loop_calibration(const std::function<float()>& read_clock,
                                const std::function<void(double)>& run_loop) {
@@ -63,11 +65,10 @@ void calibrate_loop_speed(Platform& pc, Game& game) {
   // Where counting takes no time of the device's, the clock cannot advance
   // during any stage, and the stages need not be counted out for real.
   const bool count = pc.device.counting_takes_time();
-  game.loop_calibration = measure_loop_calibration(
-      [&pc] { return clock_seconds_busy(pc); },
-      [count](double limit) {
-        if (count) counted_loop(limit);
-      });
+  game.loop_calibration = measure_loop_calibration([&pc] { return clock_seconds_busy(pc); },
+                                                   [count](double limit) {
+                                                     if (count) counted_loop(limit);
+                                                   });
   pc.trace.event("calibration").field("loop_calibration", game.loop_calibration);
 }
 

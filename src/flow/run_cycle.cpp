@@ -22,8 +22,8 @@ void trace_setup(Platform& pc, const RunState& run) {
   const TargetPicture& p = run.picture;
   pc.trace.event("setup")
       .field("frame_clock", run.frame_clock)
-      .field("picture", {p.area_x1, p.area_y1, p.area_x2, p.area_y2, p.hit_x1, p.hit_y1, p.hit_x2,
-                         p.hit_y2})
+      .field("picture",
+             {p.area_x1, p.area_y1, p.area_x2, p.area_y2, p.hit_x1, p.hit_y1, p.hit_x2, p.hit_y2})
       .field("drift_x", run.drift_x)
       .field("drift_y", run.drift_y)
       .field("run_ended", int{run.run_ended})
@@ -58,8 +58,8 @@ void trace_frame(Platform& pc, const RunState& run, int n) {
       .field("height", run.height)
       .field("view_scale", run.view_scale)
       .field("frame_clock", run.frame_clock)
-      .field("picture", {p.area_x1, p.area_y1, p.area_x2, p.area_y2, p.hit_x1, p.hit_y1, p.hit_x2,
-                         p.hit_y2});
+      .field("picture",
+             {p.area_x1, p.area_y1, p.area_x2, p.area_y2, p.hit_x1, p.hit_y1, p.hit_x2, p.hit_y2});
 }
 
 // The frames of one run, until ESC or impact.
@@ -120,8 +120,17 @@ void wait_any_key(Platform& pc) {
   }
 }
 
-void print_lines(Platform& pc, std::initializer_list<const char*> lines) {
-  for (const char* line : lines) print_text(pc, line, EndLine::yes);
+using TextBlock = std::initializer_list<const char*>;
+
+// A closing page: a blank line, each block followed by a blank line, then the
+// prompt. A blank line is printed as a single space.
+void print_page(Platform& pc, std::initializer_list<TextBlock> blocks, const char* prompt) {
+  print_text(pc, " ", EndLine::yes);
+  for (const TextBlock& block : blocks) {
+    for (const char* line : block) print_text(pc, line, EndLine::yes);
+    print_text(pc, " ", EndLine::yes);
+  }
+  print_text(pc, prompt, EndLine::yes);
 }
 
 }  // namespace
@@ -177,64 +186,61 @@ void ask_new_run(Platform& pc, Game& game) {
 
 void show_closing_pages(Platform& pc) {
   clear_screen(pc);
-  print_text(pc, " ", EndLine::yes);
-  print_lines(pc, {
-      " You are the bomb aimer of a television-guided glide bomb. The screen is",
-      " the picture from the bomb's nose camera. The cross-hair in its centre",
-      " marks where the bomb would strike if nothing changed. The target area,",
-      " with its small hit square inside, grows as the bomb comes down.",
-      " Steer with the arrow keys or the numeric keypad, in eight directions:",
-      " each key press moves the target's picture a little its own way. A light",
-      " drift keeps pushing the bomb off its path, so keep steering until the",
-      " hit square sits under the cross-hair. Only the hit square counts.",
-      " Steer early: the lower the bomb, the larger the target looks, but a key",
-      " moves the picture by the same small step at every height.",
-      " The status line counts down the seconds to impact. At impact the bomb",
-      " damage assessment reports HIT or MISS. ESC abandons a run; it still",
-      " counts as an attack.",
-  });
-  print_text(pc, " ", EndLine::yes);
-  print_lines(pc, {
-      " After each run you may fly again. When you stop, enter a name: your",
-      " attacks, targets destroyed and hit percentage are added to that name's",
-      " row of the score table, which keeps ten names ranked by percentage.",
-      " Press only Return there to leave the table as it is.",
-  });
-  print_text(pc, " ", EndLine::yes);
-  print_text(pc, "press any key to continue", EndLine::yes);
+  print_page(pc,
+             {
+                 {
+                     " You are the bomb aimer of a television-guided glide bomb. The screen is",
+                     " the picture from the bomb's nose camera. The cross-hair in its centre",
+                     " marks where the bomb would strike if nothing changed. The target area,",
+                     " with its small hit square inside, grows as the bomb comes down.",
+                     " Steer with the arrow keys or the numeric keypad, in eight directions:",
+                     " each key press moves the target's picture a little its own way. A light",
+                     " drift keeps pushing the bomb off its path, so keep steering until the",
+                     " hit square sits under the cross-hair. Only the hit square counts.",
+                     " Steer early: the lower the bomb, the larger the target looks, but a key",
+                     " moves the picture by the same small step at every height.",
+                     " The status line counts down the seconds to impact. At impact the bomb",
+                     " damage assessment reports HIT or MISS. ESC abandons a run; it still",
+                     " counts as an attack.",
+                 },
+                 {
+                     " After each run you may fly again. When you stop, enter a name: your",
+                     " attacks, targets destroyed and hit percentage are added to that name's",
+                     " row of the score table, which keeps ten names ranked by percentage.",
+                     " Press only Return there to leave the table as it is.",
+                 },
+             },
+             "press any key to continue");
   wait_any_key(pc);
 
   clear_screen(pc);
-  print_text(pc, " ", EndLine::yes);
-  print_lines(pc, {
-      " The score table is kept in the file ORVSA$4.DAT in the current",
-      " directory. At start-up you may delete names from it; a name is matched",
-      " exactly, letter case and blanks included.",
-  });
-  print_text(pc, " ", EndLine::yes);
-  print_lines(pc, {
-      " Names are kept to 30 characters; a double quote typed in a name is",
-      " stored as an apostrophe. Every save is written whole or not at all, so",
-      " a machine that stops in the middle leaves the previous table intact.",
-  });
-  print_text(pc, " ", EndLine::yes);
-  print_lines(pc, {
-      " In a window, Alt+Enter switches to full screen and back, and",
-      " PrintScreen saves the picture as a PNG file in the current directory.",
-  });
-  print_text(pc, " ", EndLine::yes);
-  print_lines(pc, {
-      " Orvane by KMR, in C++ for today's machines: SDL2 draws the window,",
-      " libpng writes the pictures, GoogleTest and Google Benchmark check it",
-      " and time it.",
-  });
-  print_text(pc, " ", EndLine::yes);
-  print_lines(pc, {
-      " The PC bitmap fonts are Debian's console fonts (Lat15-VGA), in the",
-      " public domain.",
-  });
-  print_text(pc, " ", EndLine::yes);
-  print_text(pc, "Press any key to exit to DOS", EndLine::yes);
+  print_page(pc,
+             {
+                 {
+                     " The score table is kept in the file ORVSA$4.DAT in the current",
+                     " directory. At start-up you may delete names from it; a name is matched",
+                     " exactly, letter case and blanks included.",
+                 },
+                 {
+                     " Names are kept to 30 characters; a double quote typed in a name is",
+                     " stored as an apostrophe. Every save is written whole or not at all, so",
+                     " a machine that stops in the middle leaves the previous table intact.",
+                 },
+                 {
+                     " In a window, Alt+Enter switches to full screen and back, and",
+                     " PrintScreen saves the picture as a PNG file in the current directory.",
+                 },
+                 {
+                     " Orvane by KMR, in C++ for today's machines: SDL2 draws the window,",
+                     " libpng writes the pictures, GoogleTest and Google Benchmark check it",
+                     " and time it.",
+                 },
+                 {
+                     " The PC bitmap fonts are Debian's console fonts (Lat15-VGA), in the",
+                     " public domain.",
+                 },
+             },
+             "Press any key to exit to DOS");
   wait_any_key(pc);
   clear_screen(pc);
   end_program(pc);

@@ -18,20 +18,22 @@ namespace {
 // in its stem.
 //
 // K: the stem, the upper arm and the lower leg in one outline.
-constexpr float kLetterK_x[] = {5.0f, 5.0f, 6.1f, 6.1f, 7.0f, 7.9f, 6.7f, 7.9f, 7.0f, 6.1f, 6.1f, 5.0f};
-constexpr float kLetterK_y[] = {6.0f, 9.0f, 9.0f, 7.8f, 9.0f, 9.0f, 7.5f, 6.0f, 6.0f, 7.2f, 6.0f, 6.0f};
+constexpr float kLetterK_x[] = {5.0f, 5.0f, 6.1f, 6.1f, 7.0f, 7.9f,
+                                6.7f, 7.9f, 7.0f, 6.1f, 6.1f, 5.0f};
+constexpr float kLetterK_y[] = {6.0f, 9.0f, 9.0f, 7.8f, 9.0f, 9.0f,
+                                7.5f, 6.0f, 6.0f, 7.2f, 6.0f, 6.0f};
 // M: two legs joined by a V that ends above the baseline.
-constexpr float kLetterM_x[] = {8.7f, 8.7f, 9.5f, 9.9f,  10.3f, 11.0f, 11.0f,
-                                10.2f, 10.2f, 9.9f, 9.6f, 9.6f, 8.7f};
+constexpr float kLetterM_x[] = {8.7f,  8.7f,  9.5f, 9.9f, 10.3f, 11.0f, 11.0f,
+                                10.2f, 10.2f, 9.9f, 9.6f, 9.6f,  8.7f};
 constexpr float kLetterM_y[] = {6.0f, 9.0f, 9.0f, 8.0f, 9.0f, 9.0f, 6.0f,
                                 6.0f, 7.7f, 7.1f, 7.7f, 6.0f, 6.0f};
 // R, stored 1.5 to the right of where it is drawn: the stem, the bowl with its
 // counter (reached along the stem's edge, so the fill leaves it open), and the
 // leg. Drawn, it spans x 11.2 to 13.4.
-constexpr float kLetterR_x[] = {12.7f,  12.7f,  14.3f,  14.9f,  14.9f, 14.45f, 14.9f, 14.1f, 13.7f,
-                                13.5f,  13.5f,  14.25f, 14.25f, 13.5f, 13.5f,  13.5f, 12.7f};
-constexpr float kLetterR_y[] = {6.0f,  9.0f, 9.0f,  8.5f,  7.9f,  7.45f, 6.0f, 6.0f, 7.2f,
-                                7.2f,  7.75f, 7.75f, 8.45f, 8.45f, 7.75f, 6.0f, 6.0f};
+constexpr float kLetterR_x[] = {12.7f, 12.7f, 14.3f,  14.9f,  14.9f, 14.45f, 14.9f, 14.1f, 13.7f,
+                                13.5f, 13.5f, 14.25f, 14.25f, 13.5f, 13.5f,  13.5f, 12.7f};
+constexpr float kLetterR_y[] = {6.0f, 9.0f,  9.0f,  8.5f,  7.9f,  7.45f, 6.0f, 6.0f, 7.2f,
+                                7.2f, 7.75f, 7.75f, 8.45f, 8.45f, 7.75f, 6.0f, 6.0f};
 
 template <size_t N>
 std::vector<float> table(const float (&points)[N]) {

@@ -16,13 +16,13 @@
 namespace orvane {
 namespace {
 
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using testing::read_file;
 using testing::run_headless;
 using testing::trace_event;
 using testing::trace_events;
 using testing::trace_field;
-using ::testing::ElementsAre;
-using ::testing::HasSubstr;
 
 // Title (about 2 s), a run to impact (at most 37 s), "y", a run abandoned
 // with ESC, "n", a name, the table, the two closing pages.
@@ -92,7 +92,8 @@ TEST(Session, TheSameScriptGivesTheSameSessionByteForByte) {
 // set-up that the trace reports, and requires the same numbers to the bit.
 TEST(Session, TheTraceAgreesWithTheFlightGeometryFrameByFrame) {
   testing::TempDir dir;
-  const testing::RunResult r = run_headless("wait 3\nkey Right Right Up 9 1\nwait 10\nkey Left Left Left Down\nwait 60\n");
+  const testing::RunResult r =
+      run_headless("wait 3\nkey Right Right Up 9 1\nwait 10\nkey Left Left Left Down\nwait 60\n");
   ASSERT_EQ(r.status, 3) << r.err;  // the script ends at the new-run prompt
   RunState run;
   int frames = 0;
@@ -103,11 +104,16 @@ TEST(Session, TheTraceAgreesWithTheFlightGeometryFrameByFrame) {
       run = RunState{};
       run.frame_period = 0.1f;
       for (auto [name, field] : std::initializer_list<std::pair<const char*, float*>>{
-               {"drift_x", &run.drift_x},        {"drift_y", &run.drift_y},
-               {"height", &run.height},          {"area_x", &run.area_x},
-               {"area_y", &run.area_y},          {"hit_offset_x", &run.hit_offset_x},
-               {"hit_offset_y", &run.hit_offset_y}, {"area_size", &run.area_size},
-               {"hit_size", &run.hit_size},      {"vel_z", &run.vel_z}}) {
+               {"drift_x", &run.drift_x},
+               {"drift_y", &run.drift_y},
+               {"height", &run.height},
+               {"area_x", &run.area_x},
+               {"area_y", &run.area_y},
+               {"hit_offset_x", &run.hit_offset_x},
+               {"hit_offset_y", &run.hit_offset_y},
+               {"area_size", &run.area_size},
+               {"hit_size", &run.hit_size},
+               {"vel_z", &run.vel_z}}) {
         *field = testing::trace_real(line, name);
       }
     } else if (event == "frame") {
@@ -215,7 +221,8 @@ std::pair<int, int> png_size(const std::string& path) {
   auto be32 = [&](size_t at) {
     return (static_cast<unsigned char>(bytes[at]) << 24) |
            (static_cast<unsigned char>(bytes[at + 1]) << 16) |
-           (static_cast<unsigned char>(bytes[at + 2]) << 8) | static_cast<unsigned char>(bytes[at + 3]);
+           (static_cast<unsigned char>(bytes[at + 2]) << 8) |
+           static_cast<unsigned char>(bytes[at + 3]);
   };
   return {be32(16), be32(20)};
 }
@@ -231,9 +238,8 @@ class Adapters : public ::testing::TestWithParam<AdapterCase> {};
 TEST_P(Adapters, TheRunsAreFlownInTheBestModeTheAdapterHas) {
   testing::TempDir dir;
   const AdapterCase& c = GetParam();
-  const testing::RunResult r =
-      run_headless("snap title.png\nwait 10\nsnap run.png\ntext run.txt\n",
-                   std::string("--adapter ") + c.adapter);
+  const testing::RunResult r = run_headless("snap title.png\nwait 10\nsnap run.png\ntext run.txt\n",
+                                            std::string("--adapter ") + c.adapter);
   ASSERT_EQ(r.status, 3) << r.err;
   EXPECT_EQ(trace_field(r.trace[1], "display_mode"), c.display_mode);
   EXPECT_EQ(png_size("title.png"), c.title_size);
@@ -251,11 +257,11 @@ INSTANTIATE_TEST_SUITE_P(Modes, Adapters,
 TEST(Session, ExitStatusTellsHowTheSessionEnded) {
   testing::TempDir dir;
   EXPECT_EQ(run_headless("wait 5\n", "--limit 3").status, 4);  // the time bound
-  EXPECT_EQ(run_headless("", "--adapter 7").status, 2);       // bad arguments
+  EXPECT_EQ(run_headless("", "--adapter 7").status, 2);        // bad arguments
   const testing::RunResult bad = run_headless("", "--frobnicate");
   EXPECT_EQ(bad.status, 2);
   EXPECT_THAT(bad.err, HasSubstr("orvane-headless"));
-  EXPECT_EQ(run_headless("launch missiles\n").status, 2);     // a bad script line
+  EXPECT_EQ(run_headless("launch missiles\n").status, 2);  // a bad script line
 }
 
 }  // namespace

@@ -39,11 +39,16 @@ class FakeDevice : public Device {
 
   bool offers_mode(int16_t mode) override {
     switch (mode) {
-      case 9: return adapter >= 9;
-      case 2: return adapter >= 2;
-      case 1: return adapter >= 1;
-      case 0: return true;
-      default: return false;
+      case 9:
+        return adapter >= 9;
+      case 2:
+        return adapter >= 2;
+      case 1:
+        return adapter >= 1;
+      case 0:
+        return true;
+      default:
+        return false;
     }
   }
   bool offers_80_columns_in_mode_1() override { return adapter >= 1; }

@@ -72,7 +72,8 @@ inline std::vector<float> trace_reals(const std::string& line, const std::string
   std::vector<float> values;
   if (list.size() < 2) return values;
   std::istringstream in(list.substr(1, list.size() - 2));
-  for (std::string item; std::getline(in, item, ',');) values.push_back(std::strtof(item.c_str(), nullptr));
+  for (std::string item; std::getline(in, item, ',');)
+    values.push_back(std::strtof(item.c_str(), nullptr));
   return values;
 }
 
