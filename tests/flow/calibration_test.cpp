@@ -38,6 +38,7 @@ struct StageCase {
   std::vector<float> elapsed;
   float calibration;
   size_t stages_run;
+  friend void PrintTo(const StageCase& c, std::ostream* os) { *os << c.what; }
 };
 
 class CalibrationStages : public ::testing::TestWithParam<StageCase> {};
@@ -100,6 +101,7 @@ struct AdapterCase {
   int16_t adapter;
   int16_t display_mode;
   int16_t screen_mode;  // what stays selected for the title
+  friend void PrintTo(const AdapterCase& c, std::ostream* os) { *os << "adapter " << c.adapter; }
 };
 
 class DisplaySelection : public ::testing::TestWithParam<AdapterCase> {};

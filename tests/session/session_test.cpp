@@ -231,6 +231,7 @@ struct AdapterCase {
   const char* adapter;
   const char* display_mode;
   std::pair<int, int> title_size, run_size;
+  friend void PrintTo(const AdapterCase& c, std::ostream* os) { *os << "adapter " << c.adapter; }
 };
 
 class Adapters : public ::testing::TestWithParam<AdapterCase> {};

@@ -73,6 +73,8 @@ class FakeDevice : public Device {
     collect_keys();
   }
   void wait_for_tick(double) override {}
+  // Its time, like the simulated device's, stands still while the program counts.
+  bool counting_takes_time() override { return false; }
   void present() override { ++presents; }
   void text_printed(std::string_view text, bool end_line) override {
     printed.append(text);

@@ -1,0 +1,40 @@
+#include "platform/window/screenshot.h"
+
+#include <gtest/gtest.h>
+
+#include "support/temp_dir.h"
+
+namespace orvane {
+namespace {
+
+using orvane::testing::TempDir;
+using orvane::testing::write_file;
+
+TEST(ScreenshotName, IsTheFirstFreeNumber) {
+  TempDir dir;
+  EXPECT_EQ(next_screenshot_name(dir.path()), dir.path() / "orvane-001.png");
+  write_file(dir.path() / "orvane-001.png", "");
+  write_file(dir.path() / "orvane-003.png", "");
+  EXPECT_EQ(next_screenshot_name(dir.path()), dir.path() / "orvane-002.png");
+  write_file(dir.path() / "orvane-002.png", "");
+  EXPECT_EQ(next_screenshot_name(dir.path()), dir.path() / "orvane-004.png");
+}
+
+TEST(ScreenshotName, ADanglingLinkTakesItsName) {
+  TempDir dir;
+  std::filesystem::create_symlink(dir.path() / "nowhere", dir.path() / "orvane-001.png");
+  EXPECT_EQ(next_screenshot_name(dir.path()), dir.path() / "orvane-002.png");
+}
+
+TEST(ScreenshotName, NoneWhenAllAreTaken) {
+  TempDir dir;
+  for (int n = 1; n <= 999; ++n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "orvane-%03d.png", n);
+    write_file(dir.path() / name, "");
+  }
+  EXPECT_FALSE(next_screenshot_name(dir.path()).has_value());
+}
+
+}  // namespace
+}  // namespace orvane

@@ -1,0 +1,309 @@
+// The window device on SDL's offscreen video driver: a real SDL window with
+// real pixels, no desktop needed. Keys are SDL events the test posts.
+
+#include "platform/window/window_device.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "platform/display.h"
+#include "platform/files.h"
+#include "platform/platform.h"
+#include "support/temp_dir.h"
+
+namespace orvane {
+namespace {
+
+using orvane::testing::read_file;
+using orvane::testing::TempDir;
+using orvane::testing::write_file;
+
+class OffscreenWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // The ending runs in a child forked here, in this test's directory.
+    ::testing::FLAGS_gtest_death_test_style = "fast";
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    device_ = open_window_device();
+    if (!device_) GTEST_SKIP() << "no SDL offscreen video here";
+    window_ = static_cast<WindowDevice*>(device_.get());
+    pc_ = std::make_unique<Platform>(*device_);
+  }
+  void TearDown() override {
+    pc_.reset();
+    device_.reset();
+  }
+
+  Platform& pc() { return *pc_; }
+
+  // A whole-screen filled box in the colour, in mode `mode`.
+  void fill_screen(int16_t colour) {
+    set_world_window(pc(), 0, 0, 1, 1);
+    draw_line(pc(), 0, 0, 1, 1, colour, LineKind::filled_box);
+  }
+
+  // Lets the device present what is due: a present waits for the display's
+  // next refresh when the last one was moments ago.
+  void settle() {
+    const double until = device_->read_time() + 0.03;
+    while (device_->read_time() < until) device_->wait_for_tick(until);
+  }
+
+  uint32_t window_pixel(int x, int y) {
+    SDL_Surface* s = SDL_GetWindowSurface(window_->window());
+    const auto* row = static_cast<const uint8_t*>(s->pixels) + static_cast<size_t>(y * s->pitch);
+    return reinterpret_cast<const uint32_t*>(row)[x];
+  }
+  void set_window_pixel(int x, int y, uint32_t value) {
+    SDL_Surface* s = SDL_GetWindowSurface(window_->window());
+    auto* row = static_cast<uint8_t*>(s->pixels) + static_cast<size_t>(y * s->pitch);
+    reinterpret_cast<uint32_t*>(row)[x] = value;
+  }
+  uint32_t mapped(Rgb c) {
+    return SDL_MapRGB(SDL_GetWindowSurface(window_->window())->format, c.r, c.g, c.b);
+  }
+
+  static void post_key(SDL_Scancode scancode, SDL_Keycode keycode, uint16_t mod = 0,
+                       bool repeat = false) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.state = SDL_PRESSED;
+    e.key.repeat = repeat ? 1 : 0;
+    e.key.keysym.scancode = scancode;
+    e.key.keysym.sym = keycode;
+    e.key.keysym.mod = mod;
+    SDL_PushEvent(&e);
+  }
+  static void post_key_up(SDL_Scancode scancode, SDL_Keycode keycode) {
+    SDL_Event e{};
+    e.type = SDL_KEYUP;
+    e.key.state = SDL_RELEASED;
+    e.key.keysym.scancode = scancode;
+    e.key.keysym.sym = keycode;
+    SDL_PushEvent(&e);
+  }
+  static void post_text(const char* text) {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    SDL_strlcpy(e.text.text, text, sizeof e.text.text);
+    SDL_PushEvent(&e);
+  }
+
+  std::string keys_waiting() {
+    std::string keys;
+    while (!pc().keys.empty()) {
+      const PcKey k = pc().keys.pop();
+      keys +=
+          k.code ? std::string(1, static_cast<char>(k.code)) : "<" + std::to_string(k.scan) + ">";
+    }
+    return keys;
+  }
+
+  std::unique_ptr<Device> device_;
+  WindowDevice* window_ = nullptr;
+  std::unique_ptr<Platform> pc_;
+};
+
+// ---- The window --------------------------------------------------------------------
+
+TEST_F(OffscreenWindow, AppearsWithTheFirstGraphicsPictureTitledOrvane) {
+  device_->present();
+  EXPECT_FALSE(window_->shown());  // text mode at start: the program may yet end
+  ASSERT_EQ(set_display_mode(pc(), 9), 0);
+  device_->present();
+  ASSERT_TRUE(window_->shown());
+  EXPECT_STREQ(SDL_GetWindowTitle(window_->window()), "Orvane");
+  EXPECT_TRUE(SDL_GetWindowFlags(window_->window()) & SDL_WINDOW_SHOWN);
+  EXPECT_TRUE(SDL_GetWindowFlags(window_->window()) & SDL_WINDOW_RESIZABLE);
+
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_->window(), &w, &h);
+  SDL_Rect usable;
+  ASSERT_EQ(SDL_GetDisplayUsableBounds(0, &usable), 0);
+  EXPECT_NEAR(w * 3, h * 4, 4);
+  EXPECT_NEAR(std::max(w / double(usable.w), h / double(usable.h)), 0.85, 0.01);
+}
+
+TEST_F(OffscreenWindow, AWaitForAKeyShowsTheWindowEvenInTextMode) {
+  post_key(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+  device_->wait_for_input(WaitKind::key, -1);
+  EXPECT_TRUE(window_->shown());
+  EXPECT_EQ(keys_waiting(), "\x1B");
+}
+
+TEST_F(OffscreenWindow, ShowsThePictureIn4To3WithBlackBars) {
+  set_display_mode(pc(), 1);
+  fill_screen(2);  // magenta
+  device_->present();
+  SDL_SetWindowSize(window_->window(), 1000, 500);
+  settle();
+  SDL_Surface* s = SDL_GetWindowSurface(window_->window());
+  ASSERT_EQ(s->w, 1000);
+  ASSERT_EQ(s->h, 500);
+  const uint32_t magenta = mapped(mode_palette(1)[2]);
+  const uint32_t black = mapped(Rgb{0, 0, 0});
+  // 500 rows tall: 667 columns wide, from 166 on.
+  EXPECT_EQ(window_pixel(500, 250), magenta);
+  EXPECT_EQ(window_pixel(167, 0), magenta);
+  EXPECT_EQ(window_pixel(832, 499), magenta);
+  EXPECT_EQ(window_pixel(0, 0), black);
+  EXPECT_EQ(window_pixel(165, 250), black);
+  EXPECT_EQ(window_pixel(834, 250), black);
+  EXPECT_EQ(window_pixel(999, 499), black);
+}
+
+TEST_F(OffscreenWindow, PresentsOnlyWhatChanged) {
+  set_display_mode(pc(), 9);
+  device_->present();
+  SDL_SetWindowSize(window_->window(), 800, 600);
+  settle();
+  EXPECT_TRUE(pc().screen.dirty.empty());
+
+  // Marks far from the change and beside it: only the change's rectangle is
+  // drawn again.
+  const uint32_t mark = 0x00ABCDEF;
+  set_window_pixel(700, 500, mark);
+  set_window_pixel(100, 100, mark);
+  set_world_window(pc(), 0, 0, 640, 350);
+  draw_line(pc(), 70, 300, 90, 280, 4, LineKind::filled_box);  // near the top left
+  settle();
+  EXPECT_EQ(window_pixel(700, 500), mark);
+  EXPECT_EQ(window_pixel(100, 100), mapped(mode_palette(9)[4]));
+  EXPECT_TRUE(pc().screen.dirty.empty());
+}
+
+TEST_F(OffscreenWindow, NeverPresentsWhenNothingChanged) {
+  set_display_mode(pc(), 9);
+  fill_screen(1);
+  settle();
+  const uint64_t presents = window_->presents();
+  ASSERT_GT(presents, 0u);
+  device_->present();
+  settle();
+  device_->wait_for_input(WaitKind::idle, device_->read_time() + 0.03);
+  EXPECT_EQ(window_->presents(), presents);
+  plot_point(pc(), 0.5f, 0.5f, 4);
+  settle();
+  EXPECT_EQ(window_->presents(), presents + 1);
+}
+
+// ---- The keyboard ------------------------------------------------------------------
+
+TEST_F(OffscreenWindow, DeliversKeysAsThePcKeyboard) {
+  post_key(SDL_SCANCODE_UP, SDLK_UP);
+  post_key(SDL_SCANCODE_A, SDLK_a);
+  post_text("a");
+  post_key(SDL_SCANCODE_KP_3, SDLK_KP_3, KMOD_NUM);
+  post_text("3");  // the keypad's digit as the desktop types it: taken once
+  post_key(SDL_SCANCODE_KP_3, SDLK_KP_3);
+  post_key(SDL_SCANCODE_RETURN, SDLK_RETURN);
+  device_->collect_keys();
+  EXPECT_EQ(keys_waiting(), "<72>a3<81>\r");
+}
+
+TEST_F(OffscreenWindow, IgnoresTheDesktopsOwnRepeat) {
+  post_key(SDL_SCANCODE_B, SDLK_b);
+  post_text("b");
+  post_key(SDL_SCANCODE_B, SDLK_b, 0, true);
+  post_text("b");
+  post_key(SDL_SCANCODE_DOWN, SDLK_DOWN, 0, true);
+  post_text("c");  // text without a key press of its own
+  device_->collect_keys();
+  EXPECT_EQ(keys_waiting(), "b");
+}
+
+TEST_F(OffscreenWindow, RepeatsAHeldKeyByItself) {
+  set_display_mode(pc(), 9);
+  post_key(SDL_SCANCODE_LEFT, SDLK_LEFT);
+  const double until = device_->read_time() + 0.65;
+  while (device_->read_time() < until) device_->wait_for_input(WaitKind::idle, until);
+  const std::string keys = keys_waiting();
+  EXPECT_GE(keys.size(), 8u);  // the press and at least one repeat at 0.5 s
+  EXPECT_EQ(keys.substr(0, 8), "<75><75>");
+  post_key_up(SDL_SCANCODE_LEFT, SDLK_LEFT);
+  device_->collect_keys();
+  keys_waiting();
+  device_->wait_for_input(WaitKind::idle, device_->read_time() + 0.2);
+  EXPECT_EQ(keys_waiting(), "");
+}
+
+TEST_F(OffscreenWindow, DropsKeysOnceTheBufferIsFull) {
+  for (int i = 0; i < 20; ++i) post_key(SDL_SCANCODE_RIGHT, SDLK_RIGHT);
+  device_->collect_keys();
+  EXPECT_EQ(pc().keys.size(), 15u);
+}
+
+TEST_F(OffscreenWindow, AltEnterSwitchesToFullScreenAndBackWithoutAKey) {
+  set_display_mode(pc(), 9);
+  device_->present();
+  post_key(SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT);
+  device_->collect_keys();
+  EXPECT_TRUE(SDL_GetWindowFlags(window_->window()) & SDL_WINDOW_FULLSCREEN_DESKTOP);
+  post_key(SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT);
+  device_->collect_keys();
+  EXPECT_FALSE(SDL_GetWindowFlags(window_->window()) & SDL_WINDOW_FULLSCREEN);
+  EXPECT_TRUE(pc().keys.empty());
+}
+
+TEST_F(OffscreenWindow, PrintScreenSavesThePictureUnderTheNextFreeName) {
+  TempDir dir;
+  write_file("orvane-001.png", "someone else's");
+  set_display_mode(pc(), 9);
+  fill_screen(4);
+  post_key(SDL_SCANCODE_PRINTSCREEN, SDLK_PRINTSCREEN);
+  device_->collect_keys();
+  EXPECT_TRUE(pc().keys.empty());
+  EXPECT_EQ(read_file("orvane-001.png"), "someone else's");
+  const std::string png = read_file("orvane-002.png");
+  ASSERT_GT(png.size(), 24u);
+  EXPECT_EQ(png.substr(1, 3), "PNG");
+  // The picture at the mode's own resolution: 640 x 350.
+  auto be32 = [&](size_t at) {
+    return (uint32_t(uint8_t(png[at])) << 24) | (uint32_t(uint8_t(png[at + 1])) << 16) |
+           (uint32_t(uint8_t(png[at + 2])) << 8) | uint32_t(uint8_t(png[at + 3]));
+  };
+  EXPECT_EQ(be32(16), 640u);
+  EXPECT_EQ(be32(20), 350u);
+}
+
+// ---- The end -----------------------------------------------------------------------
+
+TEST_F(OffscreenWindow, ClosingTheWindowEndsTheProgramWithTheScoreFileWhole) {
+  TempDir dir;
+  write_file("SCORES.DAT", "old\r\n");
+  EXPECT_EXIT(
+      {
+        set_display_mode(pc(), 9);
+        device_->present();
+        open_file(pc(), "SCORES.DAT", FileMode::output);
+        write_record(pc(), {"half"});
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = SDL_WINDOWEVENT_CLOSE;
+        e.window.windowID = SDL_GetWindowID(window_->window());
+        SDL_PushEvent(&e);
+        device_->collect_keys();
+        std::exit(9);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(read_file("SCORES.DAT"), "old\r\n");
+}
+
+TEST_F(OffscreenWindow, CtrlCInTheTerminalEndsTheProgramWithStatus0) {
+  EXPECT_EXIT(
+      {
+        set_display_mode(pc(), 9);
+        device_->present();
+        std::raise(SIGINT);
+        device_->wait_for_input(WaitKind::key, -1);
+        std::exit(9);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+}  // namespace orvane
