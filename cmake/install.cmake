@@ -4,3 +4,39 @@ install(TARGETS orvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 if(TARGET orvane-headless)
   install(TARGETS orvane-headless RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
+
+set(orvane_dist ${CMAKE_CURRENT_SOURCE_DIR}/dist)
+install(FILES ${orvane_dist}/orvane.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${orvane_dist}/orvane.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+install(FILES ${orvane_dist}/orvane.png
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/128x128/apps)
+# One page for both programs; the runner's name leads to it.
+set(headless_page ${CMAKE_CURRENT_BINARY_DIR}/orvane-headless.6)
+file(WRITE ${headless_page} ".so man6/orvane.6\n")
+install(FILES ${orvane_dist}/orvane.6 ${headless_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# The Debian package: `cpack` in a build directory makes orvane_<version>_<arch>.deb.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME orvane)
+set(CPACK_PACKAGE_VENDOR "The Orvane developers")
+set(CPACK_PACKAGE_CONTACT "The Orvane developers <orvane@example.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+set(CPACK_PACKAGE_DESCRIPTION
+    "The screen is the picture from the bomb's nose camera: a square frame with a\n"
+    "cross-hair at its centre and the target drawn in perspective as two nested\n"
+    "squares that grow as the bomb falls. Steer the hit square under the\n"
+    "cross-hair before impact. A ten-row score table ranks players by hit\n"
+    "percentage. Includes orvane-headless, the game on a simulated PC driven by\n"
+    "a key script.")
+string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# The libraries the programs link, as Debian 12 names them.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 12), libpng16-16 (>= 1.6.2), libsdl2-2.0-0 (>= 2.0.12), zlib1g (>= 1:1.1.4)")
+include(CPack)
