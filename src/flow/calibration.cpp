@@ -75,7 +75,9 @@ void calibrate_loop_speed(Platform& pc, Game& game) {
 void short_delay(Platform& pc, const Game& game) {
   // A pause is a moment to show the stroke just drawn.
   present_picture(pc);
-  counted_loop(short_delay_limit(game.loop_calibration));
+  // Where counting takes none of the device's time, the pause would last
+  // nothing there anyway.
+  if (pc.device.counting_takes_time()) counted_loop(short_delay_limit(game.loop_calibration));
 }
 
 void select_display_mode(Platform& pc, Game& game) {
