@@ -3,6 +3,7 @@
 
 #include "platform/window/window_device.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <csignal>

@@ -1,0 +1,255 @@
+#include "platform/window/key_map.h"
+
+#include <array>
+
+#include "platform/key_buffer.h"
+
+namespace orvane {
+
+namespace {
+
+constexpr KeyMeaning pc_key(uint8_t code, uint8_t scan) {
+  return KeyMeaning{KeyAction::pc_key, PcKey{code, scan}};
+}
+constexpr KeyMeaning extended(uint8_t scan) {
+  return pc_key(0, scan);
+}
+constexpr KeyMeaning kNothing{};
+
+// The PC's scan codes of the letter keys A..Z, by their place on the keyboard.
+constexpr std::array<uint8_t, 26> kLetterScans{30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+                                               49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+
+// One key of the numeric keypad: the digit it types with Num Lock on, and the
+// extended key it is with Num Lock off (scan 0: none, as keypad 5).
+struct KeypadKey {
+  char digit;
+  uint8_t scan;         // the key's own scan code, which the digit carries too
+  uint8_t cursor_scan;  // the extended key without Num Lock
+};
+
+// The keypad's keys that Num Lock changes, or nullptr.
+const KeypadKey* keypad_key(SDL_Scancode scancode) {
+  static constexpr KeypadKey k1{'1', scan::kEnd, scan::kEnd};
+  static constexpr KeypadKey k2{'2', scan::kDown, scan::kDown};
+  static constexpr KeypadKey k3{'3', scan::kPgDn, scan::kPgDn};
+  static constexpr KeypadKey k4{'4', scan::kLeft, scan::kLeft};
+  static constexpr KeypadKey k5{'5', 76, 0};
+  static constexpr KeypadKey k6{'6', scan::kRight, scan::kRight};
+  static constexpr KeypadKey k7{'7', scan::kHome, scan::kHome};
+  static constexpr KeypadKey k8{'8', scan::kUp, scan::kUp};
+  static constexpr KeypadKey k9{'9', scan::kPgUp, scan::kPgUp};
+  static constexpr KeypadKey k0{'0', scan::kIns, scan::kIns};
+  static constexpr KeypadKey kPoint{'.', scan::kDel, scan::kDel};
+  switch (scancode) {
+    case SDL_SCANCODE_KP_1:
+      return &k1;
+    case SDL_SCANCODE_KP_2:
+      return &k2;
+    case SDL_SCANCODE_KP_3:
+      return &k3;
+    case SDL_SCANCODE_KP_4:
+      return &k4;
+    case SDL_SCANCODE_KP_5:
+      return &k5;
+    case SDL_SCANCODE_KP_6:
+      return &k6;
+    case SDL_SCANCODE_KP_7:
+      return &k7;
+    case SDL_SCANCODE_KP_8:
+      return &k8;
+    case SDL_SCANCODE_KP_9:
+      return &k9;
+    case SDL_SCANCODE_KP_0:
+      return &k0;
+    case SDL_SCANCODE_KP_PERIOD:
+      return &kPoint;
+    default:
+      return nullptr;
+  }
+}
+
+// The keys whose meaning does not depend on Num Lock or the layout.
+KeyMeaning fixed_key(SDL_Scancode scancode, uint16_t modifiers) {
+  switch (scancode) {
+    case SDL_SCANCODE_ESCAPE:
+      return pc_key(27, 1);
+    case SDL_SCANCODE_RETURN:
+    case SDL_SCANCODE_KP_ENTER:
+      return pc_key(13, 28);
+    case SDL_SCANCODE_BACKSPACE:
+      return pc_key(8, 14);
+    // Shift+Tab is the PC's extended "back tab".
+    case SDL_SCANCODE_TAB:
+      return (modifiers & KMOD_SHIFT) ? extended(15) : pc_key(9, 15);
+    case SDL_SCANCODE_UP:
+      return extended(scan::kUp);
+    case SDL_SCANCODE_DOWN:
+      return extended(scan::kDown);
+    case SDL_SCANCODE_LEFT:
+      return extended(scan::kLeft);
+    case SDL_SCANCODE_RIGHT:
+      return extended(scan::kRight);
+    case SDL_SCANCODE_HOME:
+      return extended(scan::kHome);
+    case SDL_SCANCODE_END:
+      return extended(scan::kEnd);
+    case SDL_SCANCODE_PAGEUP:
+      return extended(scan::kPgUp);
+    case SDL_SCANCODE_PAGEDOWN:
+      return extended(scan::kPgDn);
+    case SDL_SCANCODE_INSERT:
+      return extended(scan::kIns);
+    case SDL_SCANCODE_DELETE:
+      return extended(scan::kDel);
+    case SDL_SCANCODE_F11:
+      return extended(scan::kF11);
+    case SDL_SCANCODE_F12:
+      return extended(scan::kF12);
+    case SDL_SCANCODE_KP_PLUS:
+      return pc_key('+', 78);
+    case SDL_SCANCODE_KP_MINUS:
+      return pc_key('-', 74);
+    case SDL_SCANCODE_KP_MULTIPLY:
+      return pc_key('*', 55);
+    case SDL_SCANCODE_KP_DIVIDE:
+      return pc_key('/', 53);
+    default:
+      break;
+  }
+  if (scancode >= SDL_SCANCODE_F1 && scancode <= SDL_SCANCODE_F10) {
+    return extended(static_cast<uint8_t>(scan::kF1 + (scancode - SDL_SCANCODE_F1)));
+  }
+  return KeyMeaning{KeyAction::text, {}};
+}
+
+bool is_modifier_or_lock(SDL_Scancode scancode) {
+  switch (scancode) {
+    case SDL_SCANCODE_LSHIFT:
+    case SDL_SCANCODE_RSHIFT:
+    case SDL_SCANCODE_LCTRL:
+    case SDL_SCANCODE_RCTRL:
+    case SDL_SCANCODE_LALT:
+    case SDL_SCANCODE_RALT:
+    case SDL_SCANCODE_LGUI:
+    case SDL_SCANCODE_RGUI:
+    case SDL_SCANCODE_MODE:
+    case SDL_SCANCODE_CAPSLOCK:
+    case SDL_SCANCODE_NUMLOCKCLEAR:
+    case SDL_SCANCODE_SCROLLLOCK:
+    case SDL_SCANCODE_PAUSE:
+    case SDL_SCANCODE_APPLICATION:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Code page 437's upper half, as Unicode code points, for the characters a
+// desktop keyboard can type (accented letters, currency, a few signs).
+constexpr std::array<uint16_t, 128> kUpperHalf{
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,  // 80
+    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,  // 88
+    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,  // 90
+    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,  // 98
+    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,  // A0
+    0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,  // A8
+    0,      0,      0,      0,      0,      0,      0,      0,
+    0,      0,      0,      0,      0,      0,      0,      0,  // B0: box drawing
+    0,      0,      0,      0,      0,      0,      0,      0,
+    0,      0,      0,      0,      0,      0,      0,      0,  // C0
+    0,      0,      0,      0,      0,      0,      0,      0,
+    0,      0,      0,      0,      0,      0,      0,      0,       // D0
+    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,  // E0
+    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,  // E8
+    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,  // F0
+    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0,      0x00A0,  // F8
+};
+
+}  // namespace
+
+KeyMeaning map_key(SDL_Keycode keycode, SDL_Scancode scancode, uint16_t modifiers) {
+  if (scancode == SDL_SCANCODE_PRINTSCREEN) return KeyMeaning{KeyAction::screenshot, {}};
+  const bool alt = (modifiers & KMOD_ALT) != 0;
+  if (alt && (scancode == SDL_SCANCODE_RETURN || scancode == SDL_SCANCODE_KP_ENTER)) {
+    return KeyMeaning{KeyAction::toggle_fullscreen, {}};
+  }
+  if (is_modifier_or_lock(scancode)) return kNothing;
+  // The PC's Alt combinations are keys this game never reads. The right Alt
+  // is left alone: on many layouts it is AltGr, which types characters.
+  if (modifiers & KMOD_LALT) return kNothing;
+
+  if (const KeypadKey* pad = keypad_key(scancode)) {
+    // Shift turns Num Lock round for the keypad, as on the PC.
+    const bool digits = ((modifiers & KMOD_NUM) != 0) != ((modifiers & KMOD_SHIFT) != 0);
+    if (digits) return pc_key(static_cast<uint8_t>(pad->digit), pad->scan);
+    return pad->cursor_scan != 0 ? extended(pad->cursor_scan) : kNothing;
+  }
+
+  const KeyMeaning fixed = fixed_key(scancode, modifiers);
+  if (fixed.action != KeyAction::text) return fixed;
+  if (modifiers & KMOD_CTRL) {
+    // Ctrl with a letter types its control code (Ctrl+A is 1); the desktop
+    // gives no text for it.
+    if (keycode >= SDLK_a && keycode <= SDLK_z) {
+      const auto letter = static_cast<uint8_t>(keycode - SDLK_a);
+      uint8_t scan = 0;
+      if (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z) {
+        scan = kLetterScans[static_cast<size_t>(scancode - SDL_SCANCODE_A)];
+      }
+      return pc_key(static_cast<uint8_t>(letter + 1), scan);
+    }
+    return kNothing;
+  }
+  return fixed;
+}
+
+std::string pc_characters(std::string_view utf8) {
+  std::string codes;
+  size_t i = 0;
+  while (i < utf8.size()) {
+    const auto lead = static_cast<uint8_t>(utf8[i]);
+    uint32_t point = 0;
+    size_t length = 1;
+    if (lead < 0x80) {
+      point = lead;
+    } else if ((lead & 0xE0) == 0xC0) {
+      point = lead & 0x1Fu;
+      length = 2;
+    } else if ((lead & 0xF0) == 0xE0) {
+      point = lead & 0x0Fu;
+      length = 3;
+    } else if ((lead & 0xF8) == 0xF0) {
+      point = lead & 0x07u;
+      length = 4;
+    } else {
+      ++i;  // a stray continuation byte
+      continue;
+    }
+    if (i + length > utf8.size()) break;
+    bool whole = true;
+    for (size_t k = 1; k < length; ++k) {
+      const auto next = static_cast<uint8_t>(utf8[i + k]);
+      if ((next & 0xC0) != 0x80) whole = false;
+      point = (point << 6) | (next & 0x3Fu);
+    }
+    if (!whole) {
+      ++i;
+      continue;
+    }
+    i += length;
+    if (point >= 0x20 && point < 0x7F) {
+      codes.push_back(static_cast<char>(point));
+      continue;
+    }
+    for (size_t k = 0; k < kUpperHalf.size(); ++k) {
+      if (kUpperHalf[k] != 0 && kUpperHalf[k] == point) {
+        codes.push_back(static_cast<char>(0x80 + k));
+        break;
+      }
+    }
+  }
+  return codes;
+}
+
+}  // namespace orvane

@@ -1,0 +1,416 @@
+#include "platform/window/window_device.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <string>
+
+#include "platform/files.h"
+#include "platform/platform.h"
+#include "platform/png.h"
+#include "platform/window/key_map.h"
+#include "platform/window/screenshot.h"
+
+namespace orvane {
+
+namespace {
+
+// The first window takes this share of the desktop's usable area, at 4:3.
+constexpr double kFirstWindowShare = 0.85;
+constexpr int kSmallestWindowWidth = 320, kSmallestWindowHeight = 240;
+// A program that reads only the clock still hears the window this often.
+constexpr double kPumpInterval = 0.05;
+// The longest a wait sleeps before it looks for Ctrl+C.
+constexpr double kLongestSleep = 0.1;
+// A program that stops with an error leaves its message this long on show.
+constexpr double kFailureShownFor = 15;
+
+double local_time_of_day() {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  const double fraction =
+      std::chrono::duration<double>(now - std::chrono::system_clock::from_time_t(seconds)).count();
+  return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec +
+         std::clamp(fraction, 0.0, 0.999);
+}
+
+}  // namespace
+
+std::unique_ptr<Device> open_window_device() {
+  // The window's own pixels, written by the processor: cheap on any machine,
+  // with or without a graphics card, and nothing to set up.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) return nullptr;
+  // Without a desktop SDL falls back on its invisible drivers; a player would
+  // see nothing there, so that is no display at all, unless asked for by name
+  // (as the tests do).
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const bool invisible = driver != nullptr && (std::strcmp(driver, "offscreen") == 0 ||
+                                               std::strcmp(driver, "dummy") == 0);
+  if ((invisible && std::getenv("SDL_VIDEODRIVER") == nullptr) || SDL_GetNumVideoDisplays() < 1) {
+    SDL_Quit();
+    return nullptr;
+  }
+  // Made hidden now, so a desktop that refuses windows sends the program to
+  // the terminal; shown when the first picture is ready.
+  SDL_Window* window = SDL_CreateWindow("Orvane", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                        640, 480, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+  if (!window) {
+    SDL_Quit();
+    return nullptr;
+  }
+  return std::make_unique<WindowDevice>(window, local_time_of_day());
+}
+
+WindowDevice::WindowDevice(SDL_Window* window, double time_of_day)
+    : window_(window),
+      time_of_day_(time_of_day),
+      start_counter_(SDL_GetPerformanceCounter()),
+      counter_period_(1.0 / static_cast<double>(SDL_GetPerformanceFrequency())),
+      start_ticks_(SDL_GetTicks()) {
+  SDL_SetWindowMinimumSize(window_, kSmallestWindowWidth, kSmallestWindowHeight);
+  SDL_StartTextInput();
+}
+
+WindowDevice::~WindowDevice() {
+  if (shadow_) SDL_FreeSurface(shadow_);
+  SDL_DestroyWindow(window_);
+  SDL_Quit();
+}
+
+bool WindowDevice::offers_mode(int16_t mode) {
+  return mode == 9 || mode == 2 || mode == 1 || mode == 0;
+}
+
+double WindowDevice::event_time(uint32_t timestamp) const {
+  // Events from before the device began count as at its start.
+  if (static_cast<int32_t>(timestamp - start_ticks_) < 0) return 0;
+  return std::min(static_cast<double>(timestamp - start_ticks_) / 1000, now());
+}
+
+double WindowDevice::now() const {
+  return static_cast<double>(SDL_GetPerformanceCounter() - start_counter_) * counter_period_;
+}
+
+double WindowDevice::read_time() {
+  const double t = now();
+  if (t - last_pump_ >= kPumpInterval) handle_events();
+  return t;
+}
+
+void WindowDevice::collect_keys() {
+  handle_events();
+}
+
+void WindowDevice::present() {
+  handle_events();
+  present_if_changed();
+}
+
+void WindowDevice::wait_for_input(WaitKind kind, double until) {
+  handle_events();
+  // Nobody can press a key for a window that is not there.
+  if (kind == WaitKind::key && !shown_) show_window();
+  present_if_changed();
+  if (pc_->keys.empty()) sleep_until(until);
+}
+
+void WindowDevice::wait_for_tick(double next_tick) {
+  handle_events();
+  present_if_changed();
+  sleep_until(next_tick);
+}
+
+// ---- Waiting --------------------------------------------------------------------
+
+double WindowDevice::present_due() const {
+  if (!shown_ || (pc_->screen.generation == shown_generation_ && !whole_picture_)) return -1;
+  return last_present_ + refresh_interval_;
+}
+
+void WindowDevice::sleep_until(double deadline) {
+  for (const double moment : {typematic_.next_repeat().value_or(-1), present_due()}) {
+    if (moment >= 0 && (deadline < 0 || moment < deadline)) deadline = moment;
+  }
+  for (;;) {
+    const double left = deadline < 0 ? kLongestSleep : deadline - now();
+    if (left <= 0) break;
+    // Rounded up: waking a moment early would only spin. A signal does not
+    // wake SDL's wait, so it is looked for at least every kLongestSleep.
+    SDL_Event event;
+    const double sleep = std::min(left, kLongestSleep);
+    if (SDL_WaitEventTimeout(&event, static_cast<int>(std::ceil(sleep * 1000)))) {
+      push_repeats(event_time(event.common.timestamp));
+      handle_event(event);
+      break;
+    }
+    handle_events();
+    if (!pc_->keys.empty()) break;
+  }
+  handle_events();
+  if (present_due() >= 0 && now() >= present_due()) present_if_changed();
+}
+
+// ---- Events ---------------------------------------------------------------------
+
+void WindowDevice::handle_events() {
+  last_pump_ = now();
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) {
+    // Repeats that fell due before this event come before it.
+    push_repeats(event_time(event.common.timestamp));
+    handle_event(event);
+  }
+  push_repeats(now());
+}
+
+void WindowDevice::push_repeats(double until) {
+  while (const auto key = typematic_.due(until)) push_key(*key);
+}
+
+void WindowDevice::push_key(PcKey key) {
+  // A full buffer drops the key, as on the PC.
+  pc_->keys.push(key);
+}
+
+void WindowDevice::handle_event(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT:  // the window closed, or Ctrl+C (SIGINT) in the terminal
+      stop_program(*pc_, 0);
+    case SDL_WINDOWEVENT:
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+          stop_program(*pc_, 0);
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESIZED:
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SHOWN:
+          whole_picture_ = true;
+          break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          typematic_.release_all();
+          expect_text_ = false;
+          break;
+        default:
+          break;
+      }
+      break;
+    case SDL_KEYDOWN:
+      // The desktop's repeat is not the PC's; the typematic makes the repeats.
+      if (event.key.repeat) {
+        expect_text_ = false;
+        break;
+      }
+      key_pressed(event.key, event_time(event.key.timestamp));
+      break;
+    case SDL_KEYUP:
+      typematic_.released(event.key.keysym.scancode);
+      break;
+    case SDL_TEXTINPUT:
+      text_typed(event.text.text);
+      break;
+    default:
+      break;
+  }
+}
+
+void WindowDevice::key_pressed(const SDL_KeyboardEvent& key, double time) {
+  const KeyMeaning meaning = map_key(key.keysym.sym, key.keysym.scancode, key.keysym.mod);
+  expect_text_ = meaning.action == KeyAction::text;
+  switch (meaning.action) {
+    case KeyAction::pc_key:
+      push_key(meaning.key);
+      typematic_.pressed(key.keysym.scancode, meaning.key, time);
+      break;
+    case KeyAction::text:
+      typematic_.pressed(key.keysym.scancode, std::nullopt, time);
+      break;
+    case KeyAction::none:
+      // As on the PC, any other key pressed ends the repeat of the last.
+      typematic_.pressed(key.keysym.scancode, std::nullopt, time);
+      break;
+    case KeyAction::toggle_fullscreen:
+      typematic_.release_all();
+      toggle_fullscreen();
+      break;
+    case KeyAction::screenshot:
+      typematic_.release_all();
+      save_picture();
+      break;
+  }
+}
+
+void WindowDevice::text_typed(const char* text) {
+  // Only the character of a fresh key press counts: the desktop's repeats
+  // come as text too.
+  if (!expect_text_) return;
+  expect_text_ = false;
+  const std::string codes = pc_characters(text);
+  for (char c : codes) push_key(PcKey{static_cast<uint8_t>(c), 0});
+  if (codes.size() == 1) typematic_.typed(PcKey{static_cast<uint8_t>(codes[0]), 0});
+}
+
+// ---- The window's own keys ------------------------------------------------------
+
+void WindowDevice::toggle_fullscreen() {
+  if (!shown_) return;
+  fullscreen_ = !fullscreen_;
+  if (SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+    fullscreen_ = !fullscreen_;
+    std::fprintf(stderr, "orvane: cannot switch the screen: %s\n", SDL_GetError());
+  }
+  whole_picture_ = true;
+}
+
+void WindowDevice::save_picture() {
+  std::error_code ec;
+  const std::filesystem::path here = std::filesystem::current_path(ec);
+  const auto name = next_screenshot_name(ec ? std::filesystem::path(".") : here);
+  if (!name) {
+    std::fputs("orvane: no free name for the picture (orvane-001.png to orvane-999.png)\n", stderr);
+    return;
+  }
+  std::string error;
+  if (!write_screen_png(pc_->screen, name->string(), error)) {
+    std::fprintf(stderr, "orvane: cannot save %s: %s\n", name->c_str(), error.c_str());
+  }
+}
+
+// ---- Presenting -----------------------------------------------------------------
+
+void WindowDevice::show_window() {
+  SDL_Rect usable{0, 0, 1024, 768};
+  const int display = std::max(SDL_GetWindowDisplayIndex(window_), 0);
+  if (SDL_GetDisplayUsableBounds(display, &usable) != 0) SDL_GetDisplayBounds(display, &usable);
+  const PixelRect first = picture_area(static_cast<int>(usable.w * kFirstWindowShare),
+                                       static_cast<int>(usable.h * kFirstWindowShare));
+  SDL_SetWindowSize(window_, std::max(first.x1 - first.x0, kSmallestWindowWidth),
+                    std::max(first.y1 - first.y0, kSmallestWindowHeight));
+  const auto centred =
+      static_cast<int>(SDL_WINDOWPOS_CENTERED_MASK | static_cast<unsigned>(display));
+  SDL_SetWindowPosition(window_, centred, centred);
+  SDL_ShowWindow(window_);
+  SDL_RaiseWindow(window_);
+  SDL_DisplayMode desktop;
+  if (SDL_GetDesktopDisplayMode(display, &desktop) == 0 && desktop.refresh_rate > 0) {
+    refresh_interval_ = 1.0 / desktop.refresh_rate;
+  }
+  shown_ = true;
+  whole_picture_ = true;
+}
+
+void WindowDevice::present_if_changed() {
+  const Screen& screen = pc_->screen;
+  // The window appears with the first graphics picture, not before the
+  // program knows it can run.
+  if (!shown_) {
+    if (screen.info.mode == 0) return;
+    show_window();
+  }
+  if (screen.generation == shown_generation_ && !whole_picture_) return;
+  const double t = now();
+  // At most once a display refresh: the waits come back for what is left.
+  if (last_present_ >= 0 && t < last_present_ + refresh_interval_) return;
+  present_picture();
+  last_present_ = t;
+}
+
+void WindowDevice::present_picture() {
+  Screen& screen = pc_->screen;
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (!surface) return;
+  if (geometry_.window_width != surface->w || geometry_.window_height != surface->h ||
+      geometry_.picture_width != screen.info.width ||
+      geometry_.picture_height != screen.info.height || geometry_mode_ != screen.info.mode) {
+    geometry_ = scale_geometry(screen.info.width, screen.info.height, surface->w, surface->h);
+    geometry_mode_ = screen.info.mode;
+    whole_picture_ = true;
+  }
+
+  // Drawn straight into the window's pixels when they are 32-bit, else into
+  // a 32-bit copy that is then converted.
+  SDL_Surface* target = surface;
+  if (surface->format->BytesPerPixel != 4) {
+    if (!shadow_ || shadow_->w != surface->w || shadow_->h != surface->h) {
+      if (shadow_) SDL_FreeSurface(shadow_);
+      shadow_ =
+          SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32, SDL_PIXELFORMAT_XRGB8888);
+      if (!shadow_) return;
+    }
+    target = shadow_;
+  }
+  if (colours_mode_ != screen.info.mode || colours_format_ != target->format->format) {
+    const std::vector<Rgb>& palette = mode_palette(screen.info.mode);
+    colours_.assign(256, 0);
+    for (size_t i = 0; i < colours_.size(); ++i) {
+      // Indices above the mode's highest colour show as the highest.
+      const Rgb c = palette[std::min(i, palette.size() - 1)];
+      colours_[i] = SDL_MapRGB(target->format, c.r, c.g, c.b);
+    }
+    colours_mode_ = screen.info.mode;
+    colours_format_ = target->format->format;
+  }
+
+  PixelRect changed = whole_picture_ ? geometry_.area : destination_of(geometry_, screen.dirty);
+  if (!changed.empty()) {
+    if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
+    if (whole_picture_) SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
+    scale_picture(geometry_, screen.pixels.data(), colours_.data(), changed,
+                  static_cast<uint32_t*>(target->pixels), static_cast<size_t>(target->pitch) / 4);
+    if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+    SDL_Rect rect = whole_picture_ ? SDL_Rect{0, 0, surface->w, surface->h}
+                                   : SDL_Rect{changed.x0, changed.y0, changed.x1 - changed.x0,
+                                              changed.y1 - changed.y0};
+    if (target != surface) SDL_BlitSurface(target, &rect, surface, &rect);
+    SDL_UpdateWindowSurfaceRects(window_, &rect, 1);
+    ++presents_;
+  }
+  whole_picture_ = false;
+  shown_generation_ = screen.generation;
+  screen.dirty = PixelRect{};
+}
+
+// ---- The end --------------------------------------------------------------------
+
+void WindowDevice::finish(int status) {
+  if (shown_) {
+    last_present_ = -1;
+    present_if_changed();
+    // A program stopped by a failure leaves its message up for a while, or
+    // until a key or the window's closing.
+    if (status != 0) {
+      const double until = now() + kFailureShownFor;
+      SDL_Event event;
+      while (now() < until) {
+        if (!SDL_WaitEventTimeout(&event, 100)) continue;
+        if (event.type == SDL_QUIT || event.type == SDL_KEYDOWN ||
+            (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)) {
+          break;
+        }
+        if (event.type == SDL_WINDOWEVENT) {
+          whole_picture_ = true;
+          last_present_ = -1;
+          present_if_changed();
+        }
+      }
+    }
+  }
+  if (shadow_) SDL_FreeSurface(shadow_);
+  shadow_ = nullptr;
+  SDL_DestroyWindow(window_);
+  SDL_Quit();
+  std::fflush(nullptr);
+  std::_Exit(status);
+}
+
+}  // namespace orvane

@@ -1,0 +1,101 @@
+#pragma once
+// The game in a window on today's desktop, through SDL2: the picture scaled
+// crisply to a 4:3 area, the keyboard as a PC keyboard, and waits that sleep
+// until the next tick or key. Alt+Enter switches to full screen and back;
+// PrintScreen saves the picture; closing the window, or Ctrl+C in the
+// terminal, ends the program at once with status 0.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/device.h"
+#include "platform/window/picture_scaling.h"
+#include "platform/window/typematic.h"
+
+// SDL's types, declared only: SDL.h stays out of the program's main file.
+struct SDL_Window;
+struct SDL_Surface;
+struct SDL_KeyboardEvent;
+union SDL_Event;
+
+namespace orvane {
+
+// A window device, or nullptr when no display can be opened (the program
+// then runs on the terminal, whose adapter has no graphics mode).
+std::unique_ptr<Device> open_window_device();
+
+class WindowDevice : public Device {
+ public:
+  // Only through open_window_device(), once SDL's video has started and a
+  // (hidden) window could be made.
+  WindowDevice(SDL_Window* window, double time_of_day);
+  ~WindowDevice() override;
+  WindowDevice(const WindowDevice&) = delete;
+  WindowDevice& operator=(const WindowDevice&) = delete;
+
+  bool offers_mode(int16_t mode) override;
+  bool offers_80_columns_in_mode_1() override { return true; }
+  double start_time_of_day() override { return time_of_day_; }
+  double read_time() override;
+  void collect_keys() override;
+  void wait_for_input(WaitKind kind, double until) override;
+  void wait_for_tick(double next_tick) override;
+  void present() override;
+  void text_printed(std::string_view, bool) override {}
+  [[noreturn]] void finish(int status) override;
+
+  // The window, shown once the program has a picture for it.
+  SDL_Window* window() const { return window_; }
+  bool shown() const { return shown_; }
+  // How many times the picture went to the window.
+  uint64_t presents() const { return presents_; }
+
+ private:
+  double now() const;
+  // An event's SDL timestamp as seconds since start.
+  double event_time(uint32_t timestamp) const;
+  void show_window();
+  void handle_events();
+  void handle_event(const SDL_Event& event);
+  void key_pressed(const SDL_KeyboardEvent& key, double time);
+  void text_typed(const char* text);
+  void push_repeats(double until);
+  void push_key(PcKey key);
+  // Sleeps until an event arrives or `deadline` (negative: none), then takes
+  // every waiting event.
+  void sleep_until(double deadline);
+  // The moment a deferred present falls due, or -1.
+  double present_due() const;
+  void present_if_changed();
+  void present_picture();
+  void toggle_fullscreen();
+  void save_picture();
+
+  SDL_Window* window_;
+  double time_of_day_;
+  uint64_t start_counter_;
+  double counter_period_;
+  uint32_t start_ticks_;
+  double last_pump_ = 0;
+
+  bool shown_ = false;
+  bool fullscreen_ = false;
+  bool whole_picture_ = true;  // the next present redraws the whole window
+  uint64_t shown_generation_ = 0;
+  double last_present_ = -1;
+  double refresh_interval_ = 1.0 / 60;
+  uint64_t presents_ = 0;
+
+  ScaleGeometry geometry_;
+  int16_t geometry_mode_ = -1;
+  std::vector<uint32_t> colours_;  // the mode's palette in the window's pixel format
+  uint32_t colours_format_ = 0;
+  int16_t colours_mode_ = -1;
+  SDL_Surface* shadow_ = nullptr;  // where a window of another pixel size is drawn first
+
+  Typematic typematic_;
+  bool expect_text_ = false;  // a key press whose character is still to come
+};
+
+}  // namespace orvane
