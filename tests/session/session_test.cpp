@@ -214,6 +214,24 @@ TEST(Session, WithoutGraphicsTheFiveLinesAndNothingElse) {
   EXPECT_FALSE(std::filesystem::exists("ORVSA$4.DAT"));  // the score file is not touched
 }
 
+// The game itself, where no display can be opened: the terminal's adapter has
+// no graphics mode, so the message goes to standard output and the game ends.
+TEST(Session, TheGameWithoutADisplayPrintsTheMessageOnTheTerminal) {
+  testing::TempDir dir;
+  const std::string game =
+      std::filesystem::path(ORVANE_HEADLESS).parent_path().append("orvane").string();
+  const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 60 '" +
+                              game + "' </dev/null >game.out 2>/dev/null";
+  const int raw = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(raw));
+  EXPECT_EQ(WEXITSTATUS(raw), 0);
+  EXPECT_EQ(read_file("game.out"),
+            "               K M R\n \n \n"
+            " Sorry.  Your computer has no graphics capability\n"
+            " so, as promised,  DRAVEX will not execute.\n");
+  EXPECT_FALSE(std::filesystem::exists("ORVSA$4.DAT"));
+}
+
 // Reads the width and height from a PNG's header.
 std::pair<int, int> png_size(const std::string& path) {
   const std::string bytes = read_file(path);
