@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "platform/code_page_437.h"
 #include "platform/key_buffer.h"
 
 namespace orvane {
@@ -145,27 +146,6 @@ bool is_modifier_or_lock(SDL_Scancode scancode) {
   }
 }
 
-// Code page 437's upper half, as Unicode code points, for the characters a
-// desktop keyboard can type (accented letters, currency, a few signs).
-constexpr std::array<uint16_t, 128> kUpperHalf{
-    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,  // 80
-    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,  // 88
-    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,  // 90
-    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,  // 98
-    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,  // A0
-    0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,  // A8
-    0,      0,      0,      0,      0,      0,      0,      0,
-    0,      0,      0,      0,      0,      0,      0,      0,  // B0: box drawing
-    0,      0,      0,      0,      0,      0,      0,      0,
-    0,      0,      0,      0,      0,      0,      0,      0,  // C0
-    0,      0,      0,      0,      0,      0,      0,      0,
-    0,      0,      0,      0,      0,      0,      0,      0,       // D0
-    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,  // E0
-    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,  // E8
-    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,  // F0
-    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0,      0x00A0,  // F8
-};
-
 }  // namespace
 
 KeyMeaning map_key(SDL_Keycode keycode, SDL_Scancode scancode, uint16_t modifiers) {
@@ -242,9 +222,10 @@ std::string pc_characters(std::string_view utf8) {
       codes.push_back(static_cast<char>(point));
       continue;
     }
-    for (size_t k = 0; k < kUpperHalf.size(); ++k) {
-      if (kUpperHalf[k] != 0 && kUpperHalf[k] == point) {
-        codes.push_back(static_cast<char>(0x80 + k));
+    // The PC's upper half: accented letters, currency, signs, box drawing.
+    for (size_t code = 0x80; code < kCp437ToUnicode.size(); ++code) {
+      if (kCp437ToUnicode[code] == point) {
+        codes.push_back(static_cast<char>(code));
         break;
       }
     }
