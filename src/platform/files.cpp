@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "platform/display.h"
@@ -191,9 +192,7 @@ void open_input(Platform& pc) {
     f.data.append(buffer, static_cast<size_t>(got));
   }
   ::close(fd);
-  // Some editors end a text file with Ctrl-Z: the data ends there.
-  const size_t end = f.data.find(kCtrlZ);
-  if (end != std::string::npos) f.data.resize(end);
+  f.data.resize(file_data(f.data).size());
   f.position = 0;
   f.mode = OpenFile::Mode::input;
 }
@@ -272,8 +271,8 @@ void commit(Platform& pc) {
 
 // ---- Reading ---------------------------------------------------------------------
 
-void skip_blanks(OpenFile& f) {
-  while (f.position < f.data.size() && f.data[f.position] == ' ') ++f.position;
+void skip_blanks(FieldReader& r) {
+  while (r.position < r.data.size() && r.data[r.position] == ' ') ++r.position;
 }
 
 // A line ends with CR LF; a lone LF (a file edited on today's machines) or a
@@ -282,39 +281,119 @@ constexpr const char* kNameEnds = ",\r\n";
 constexpr const char* kNumberEnds = " ,\r\n";
 
 // After a field: its blanks, then one comma or one line end.
-void end_field(OpenFile& f) {
-  skip_blanks(f);
-  if (f.position >= f.data.size()) return;
-  const char c = f.data[f.position];
+void end_field(FieldReader& r) {
+  skip_blanks(r);
+  if (r.position >= r.data.size()) return;
+  const char c = r.data[r.position];
   if (c == ',' || c == '\n') {
-    ++f.position;
+    ++r.position;
   } else if (c == '\r') {
-    ++f.position;
-    if (f.position < f.data.size() && f.data[f.position] == '\n') ++f.position;
+    ++r.position;
+    if (r.position < r.data.size() && r.data[r.position] == '\n') ++r.position;
   }
 }
 
 // The start of a field: blanks skipped, and the data must not end here.
-OpenFile& start_field(Platform& pc) {
-  OpenFile& f = file_for_reading(pc);
-  skip_blanks(f);
-  if (f.position >= f.data.size()) {
-    platform_failure(pc, "Input past end of file", "the data ends before the next field");
+ReadFailure start_field(FieldReader& r) {
+  skip_blanks(r);
+  if (r.position >= r.data.size()) {
+    return {"Input past end of file", "the data ends before the next field"};
   }
-  return f;
+  return {};
 }
 
-std::string number_field(Platform& pc) {
-  OpenFile& f = start_field(pc);
-  size_t stop = f.data.find_first_of(kNumberEnds, f.position);
-  if (stop == std::string::npos) stop = f.data.size();
-  std::string text = f.data.substr(f.position, stop - f.position);
-  f.position = stop;
-  end_field(f);
-  return text;
+ReadFailure number_field(FieldReader& r, std::string& text) {
+  ReadFailure failure = start_field(r);
+  if (failure.failed()) return failure;
+  size_t stop = r.data.find_first_of(kNumberEnds, r.position);
+  if (stop == std::string_view::npos) stop = r.data.size();
+  text = r.data.substr(r.position, stop - r.position);
+  r.position = stop;
+  end_field(r);
+  return {};
+}
+
+// A read of the open input file moves it on; a failed one ends the program.
+void settle_read(Platform& pc, const FieldReader& reader, const ReadFailure& failure) {
+  pc.file.position = reader.position;
+  if (failure.failed()) platform_failure(pc, failure.text, failure.cause);
 }
 
 }  // namespace
+
+std::string_view file_data(std::string_view bytes) {
+  // Some editors end a text file with Ctrl-Z: the data ends there.
+  return bytes.substr(0, bytes.find(kCtrlZ));
+}
+
+ReadFailure read_text_field(FieldReader& r, std::string& text, int width) {
+  ReadFailure failure = start_field(r);
+  if (failure.failed()) return failure;
+  std::string value;
+  if (r.data[r.position] == '"') {
+    // A quoted name holds everything up to the next quote, commas and line
+    // ends included.
+    const size_t open = r.position + 1;
+    size_t close = r.data.find('"', open);
+    if (close == std::string_view::npos) close = r.data.size();
+    value = r.data.substr(open, close - open);
+    r.position = close < r.data.size() ? close + 1 : close;
+  } else {
+    size_t stop = r.data.find_first_of(kNameEnds, r.position);
+    if (stop == std::string_view::npos) stop = r.data.size();
+    value = r.data.substr(r.position, stop - r.position);
+    r.position = stop;
+    value.erase(value.find_last_not_of(' ') + 1);
+  }
+  end_field(r);
+  value.resize(static_cast<size_t>(width > 0 ? width : 0), ' ');
+  text = std::move(value);
+  return {};
+}
+
+ReadFailure read_integer_field(FieldReader& r, int16_t& integer) {
+  std::string text;
+  ReadFailure failure = number_field(r, text);
+  if (failure.failed()) return failure;
+  const std::optional<int16_t> value = count_value(text);
+  if (!value) return {"Overflow", "the count \"" + text + "\" lies outside -32768 to 32767"};
+  integer = *value;
+  return {};
+}
+
+ReadFailure read_real_field(FieldReader& r, float& real) {
+  std::string text;
+  ReadFailure failure = number_field(r, text);
+  if (failure.failed()) return failure;
+  const float value = real_value(text);
+  if (std::isinf(value)) {
+    return {"Overflow", "the number \"" + text + "\" lies beyond a 32-bit real"};
+  }
+  real = value;
+  return {};
+}
+
+std::string record_line(std::initializer_list<RecordField> fields) {
+  std::string line;
+  for (const RecordField& field : fields) {
+    if (!line.empty()) line += ',';
+    switch (field.kind) {
+      case RecordField::Kind::text:
+        line += '"';
+        line += field.text;
+        line += '"';
+        break;
+      case RecordField::Kind::integer:
+        line += integer_text(field.integer);
+        break;
+      case RecordField::Kind::real:
+        line += real_text(field.real);
+        break;
+    }
+  }
+  line += "\r\n";
+  return line;
+}
 
 void open_file(Platform& pc, std::string_view name, FileMode mode) {
   if (pc.file.mode != OpenFile::Mode::none) {
@@ -350,66 +429,23 @@ Flag at_end_of_file(Platform& pc) {
 }
 
 void read_field(Platform& pc, std::string& text, int width) {
-  OpenFile& f = start_field(pc);
-  std::string value;
-  if (f.data[f.position] == '"') {
-    // A quoted name holds everything up to the next quote, commas and line
-    // ends included.
-    const size_t open = f.position + 1;
-    size_t close = f.data.find('"', open);
-    if (close == std::string::npos) close = f.data.size();
-    value = f.data.substr(open, close - open);
-    f.position = close < f.data.size() ? close + 1 : close;
-  } else {
-    size_t stop = f.data.find_first_of(kNameEnds, f.position);
-    if (stop == std::string::npos) stop = f.data.size();
-    value = f.data.substr(f.position, stop - f.position);
-    f.position = stop;
-    value.erase(value.find_last_not_of(' ') + 1);
-  }
-  end_field(f);
-  value.resize(static_cast<size_t>(width > 0 ? width : 0), ' ');
-  text = std::move(value);
+  FieldReader reader{file_for_reading(pc).data, pc.file.position};
+  settle_read(pc, reader, read_text_field(reader, text, width));
 }
 
 void read_field(Platform& pc, int16_t& integer) {
-  const std::string text = number_field(pc);
-  const std::optional<int16_t> value = count_value(text);
-  if (!value) {
-    platform_failure(pc, "Overflow", "the count \"" + text + "\" lies outside -32768 to 32767");
-  }
-  integer = *value;
+  FieldReader reader{file_for_reading(pc).data, pc.file.position};
+  settle_read(pc, reader, read_integer_field(reader, integer));
 }
 
 void read_field(Platform& pc, float& real) {
-  const std::string text = number_field(pc);
-  const float value = real_value(text);
-  if (std::isinf(value)) {
-    platform_failure(pc, "Overflow", "the number \"" + text + "\" lies beyond a 32-bit real");
-  }
-  real = value;
+  FieldReader reader{file_for_reading(pc).data, pc.file.position};
+  settle_read(pc, reader, read_real_field(reader, real));
 }
 
 void write_record(Platform& pc, std::initializer_list<RecordField> fields) {
   OpenFile& f = file_for_writing(pc);
-  std::string line;
-  for (const RecordField& field : fields) {
-    if (!line.empty()) line += ',';
-    switch (field.kind) {
-      case RecordField::Kind::text:
-        line += '"';
-        line += field.text;
-        line += '"';
-        break;
-      case RecordField::Kind::integer:
-        line += integer_text(field.integer);
-        break;
-      case RecordField::Kind::real:
-        line += real_text(field.real);
-        break;
-    }
-  }
-  line += "\r\n";
+  const std::string line = record_line(fields);
   if (f.handle == nullptr) begin_appending(pc);
   if (std::fwrite(line.data(), 1, line.size(), f.handle) != line.size()) {
     write_failure(pc, errno, "writing");

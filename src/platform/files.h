@@ -51,6 +51,36 @@ struct RecordField {
 // bytes 13 and 10.
 void write_record(Platform& pc, std::initializer_list<RecordField> fields);
 
+// ---- The reading rules over a file's bytes ------------------------------------------
+// What read_field and write_record do, without a platform: a read that fails
+// reports its failure instead of ending the program, so a damaged file can be
+// taken apart (by the fuzzers and the stress tests) without stopping anything.
+
+// The data that reading sees: the bytes before the first Ctrl-Z.
+std::string_view file_data(std::string_view bytes);
+
+struct FieldReader {
+  std::string_view data;  // file_data of the file's bytes
+  size_t position = 0;    // the next byte to read
+  bool at_end() const { return position >= data.size(); }
+};
+
+// Why a read failed: the system's text ("Input past end of file", "Overflow")
+// and its cause. An empty text: the field was read.
+struct ReadFailure {
+  std::string text;
+  std::string cause;
+  bool failed() const { return !text.empty(); }
+};
+
+// The next field into its destination, which is left alone when the read fails.
+ReadFailure read_text_field(FieldReader& reader, std::string& text, int width = 30);
+ReadFailure read_integer_field(FieldReader& reader, int16_t& integer);
+ReadFailure read_real_field(FieldReader& reader, float& real);
+
+// The bytes of the line that write_record writes for these fields.
+std::string record_line(std::initializer_list<RecordField> fields);
+
 // Closes the open file and ends the program with status 0; the screen keeps
 // its last picture.
 [[noreturn]] void end_program(Platform& pc);

@@ -19,6 +19,10 @@ ScoreTable load_score_table(Platform& pc) {
     table.count = static_cast<int16_t>(table.count + 1);
     ScoreEntry& row = table.row(table.count);
     read_field(pc, row.name, kNameWidth);
+    // A quote inside a name, which only an edited file can hold, would end
+    // the name early once the table is saved, and the next start could not
+    // read the file: it is read as the apostrophe a typed quote becomes.
+    row.name = storable_name(row.name);
     read_field(pc, row.attacks);
     read_field(pc, row.destroyed);
     read_field(pc, row.percentage);

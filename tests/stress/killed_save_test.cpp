@@ -1,0 +1,231 @@
+// Saves killed at every moment they can be. The runner is traced and stopped
+// at the entry of each of its system calls, the only moments at which the
+// files on the disk can change, and is killed with SIGKILL at one of them,
+// before that call is made; the session is run again for every call it makes.
+// Each kill must leave the score file holding the whole old table or the whole
+// new one, and the next start must run normally, take the stale temporary
+// away and keep the table.
+
+#include <gtest/gtest.h>
+#include <sys/ptrace.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "stress_support.h"
+
+namespace orvane::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The child's status when the machine lets no process trace another.
+constexpr int kCannotTrace = 124;
+
+struct Traced {
+  int calls = 0;    // system calls entered
+  int status = -1;  // as run_session reports it
+  bool temp_at_kill = false;
+};
+
+// The score file as it stands: its bytes, or nothing when it does not exist.
+std::optional<std::string> score_bytes(const fs::path& dir) {
+  if (!fs::exists(dir / kScoreFile)) return std::nullopt;
+  return read_file(dir / kScoreFile);
+}
+
+// Runs the session traced; kills it at the entry of system call `kill_at`
+// (counted from 1, the runner's start included), or lets it run to its end
+// when kill_at is 0.
+Traced run_traced(const Launch& l, int kill_at) {
+  write_file(l.scratch / "session.keys", l.script);
+  Traced t;
+  const pid_t child = ::fork();
+  if (child < 0) return t;
+  if (child == 0) {
+    if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) std::_Exit(kCannotTrace);
+    ::raise(SIGSTOP);
+    become_runner(l);
+  }
+  int raw = 0;
+  ::waitpid(child, &raw, 0);
+  if (WIFEXITED(raw)) {
+    t.status = status_of(raw);
+    return t;
+  }
+  ::ptrace(PTRACE_SETOPTIONS, child, nullptr,
+           PTRACE_O_TRACESYSGOOD | PTRACE_O_TRACEEXEC | PTRACE_O_EXITKILL);
+  bool entering = true;
+  int deliver = 0;
+  for (;;) {
+    ::ptrace(PTRACE_SYSCALL, child, nullptr, reinterpret_cast<void*>(static_cast<long>(deliver)));
+    deliver = 0;
+    ::waitpid(child, &raw, 0);
+    if (WIFEXITED(raw) || WIFSIGNALED(raw)) {
+      t.status = status_of(raw);
+      return t;
+    }
+    const int signal = WSTOPSIG(raw);
+    if (signal == (SIGTRAP | 0x80)) {
+      if (entering && ++t.calls == kill_at) {
+        t.temp_at_kill = fs::exists(l.dir / kTempFile);
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &raw, 0);
+        t.status = status_of(raw);
+        return t;
+      }
+      entering = !entering;
+    } else if (signal != SIGTRAP) {
+      deliver = signal;  // the runner's own signals go on to it
+    }
+  }
+}
+
+struct KillFigures {
+  int kills = 0;
+  int with_temporary = 0;  // the temporary existed at the kill: killed inside the save
+  int left_old = 0;
+  int left_new = 0;
+};
+
+class KilledSave : public ::testing::Test {
+ protected:
+  TempDir scratch;
+  fs::path game = scratch.path() / "game";
+
+  void SetUp() override { fs::create_directory(game); }
+
+  Launch launch(const std::string& script) const {
+    Launch l;
+    l.dir = game;
+    l.scratch = scratch.path();
+    l.script = script;
+    return l;
+  }
+
+  void given(const std::optional<std::string>& bytes) {
+    fs::remove(game / kScoreFile);
+    fs::remove(game / kTempFile);
+    if (bytes) write_file(game / kScoreFile, *bytes);
+  }
+
+  // Kills the session at each of its system calls in turn. `old_states` are
+  // what the file may hold before the save is made whole (the file missing
+  // is nullopt); `expected` what it holds after.
+  void kill_everywhere(const std::optional<std::string>& old,
+                       const std::vector<std::optional<std::string>>& old_states,
+                       const std::string& script, const std::string& expected,
+                       KillFigures& figures) {
+    given(old);
+    const Traced whole = run_traced(launch(script), 0);
+    if (whole.status == kCannotTrace) GTEST_SKIP() << "this machine lets no process trace another";
+    EXPECT_TRUE(whole.status == 0 || whole.status == 3) << whole.status;
+    EXPECT_EQ(score_bytes(game), expected) << "the session does not save what it should";
+    EXPECT_GT(whole.calls, 20);
+    if (::testing::Test::HasFailure()) return;
+
+    for (int k = 1; k <= whole.calls; ++k) {
+      given(old);
+      const Traced cut = run_traced(launch(script), k);
+      if (cut.status != 128 + SIGKILL) {
+        // A runner built with the sanitizers makes a few system calls more or
+        // fewer from one start to the next: this one ended before call k, as
+        // the whole session did.
+        ASSERT_EQ(cut.status, whole.status) << "call " << k;
+        ASSERT_EQ(score_bytes(game), expected) << "call " << k;
+        continue;
+      }
+      ++figures.kills;
+      if (cut.temp_at_kill) ++figures.with_temporary;
+
+      const std::optional<std::string> left = score_bytes(game);
+      const bool is_new = left == expected;
+      bool is_old = false;
+      for (const std::optional<std::string>& s : old_states) is_old = is_old || left == s;
+      ASSERT_TRUE(is_new || is_old) << "killed at call " << k << " of " << whole.calls
+                                    << ", the file holds: " << left.value_or("(no file)");
+      if (left) {
+        ASSERT_TRUE(read_score_file(*left).loads()) << "call " << k;
+      }
+      figures.left_new += is_new ? 1 : 0;
+      figures.left_old += is_new ? 0 : 1;
+
+      // The next start runs as ever, takes the temporary away, keeps the table.
+      Launch next = launch("wait 3\nkey n\n");
+      const Session s = run_session(next);
+      ASSERT_EQ(s.status, 3) << "the next start after a kill at call " << k << ": " << s.err;
+      EXPECT_TRUE(s.err.empty()) << s.err;
+      ASSERT_FALSE(fs::exists(game / kTempFile)) << "call " << k;
+      ASSERT_EQ(score_bytes(game), left.value_or("")) << "call " << k;
+    }
+    std::printf("[ figures  ] %d kills, %d inside the save, %d left the old table, %d the new\n",
+                figures.kills, figures.with_temporary, figures.left_old, figures.left_new);
+    RecordProperty("kills", figures.kills);
+    RecordProperty("kills_inside_the_save", figures.with_temporary);
+  }
+};
+
+const std::vector<ScoreEntry> kThree = {score_row("ACE", 4, 3, 75.0f),
+                                        score_row("BOB", 3, 1, 100.0f / 3),
+                                        score_row("CAT", 2, 0, 0.0f)};
+
+std::vector<ScoreEntry> ten_players() {
+  std::vector<ScoreEntry> rows;
+  for (int16_t i = 0; i < 10; ++i) {
+    rows.push_back(score_row("PLAYER " + std::to_string(i), static_cast<int16_t>(10 + i),
+                             static_cast<int16_t>(10 - i), static_cast<float>(10 - i) * 9.5f));
+  }
+  return rows;
+}
+
+// The deletion at start-up: "y", the name, Enter; then "n" to the question.
+constexpr const char* kDeleteBob = "wait 3\nkey y\ntype BOB\nkey Enter\nwait 4\nkey n\n";
+// One run abandoned, "n", a name, the table, the two closing pages.
+std::string enter_name(const std::string& name, bool table_first) {
+  return std::string("wait 3\n") + (table_first ? "key n\n" : "") + "wait 5\nkey Esc n\ntype " +
+         name + "\nkey Enter Space Space Space\n";
+}
+
+TEST_F(KilledSave, ADeletionLeavesTheWholeOldTableOrTheWholeNewOne) {
+  const std::string old = table_bytes(kThree);
+  KillFigures f;
+  kill_everywhere(old, {old}, kDeleteBob, table_bytes({kThree[0], kThree[2]}), f);
+  if (IsSkipped()) return;
+  EXPECT_GT(f.with_temporary, 0);
+  EXPECT_GT(f.left_old, 0);
+  EXPECT_GT(f.left_new, 0);
+}
+
+TEST_F(KilledSave, DeletingTheOnlyRowLeavesItOrAnEmptyFile) {
+  const std::string old = table_bytes({kThree[1]});
+  KillFigures f;
+  kill_everywhere(old, {old}, kDeleteBob, "", f);
+  if (IsSkipped()) return;
+  EXPECT_GT(f.with_temporary, 0);
+}
+
+TEST_F(KilledSave, AnEntryIntoAFullTableLeavesTheOldTenOrTheNewTen) {
+  const std::vector<ScoreEntry> ten = ten_players();
+  const std::string old = table_bytes(ten);
+  std::vector<ScoreEntry> after = ten;
+  after.back() = score_row("NEWCOMER", 1, 0, 0.0f);  // row 10 gives way
+  KillFigures f;
+  kill_everywhere(old, {old}, enter_name("NEWCOMER", true), table_bytes(after), f);
+  if (IsSkipped()) return;
+  EXPECT_GT(f.with_temporary, 0);
+}
+
+TEST_F(KilledSave, TheFirstStartAndItsEntryLeaveNoFileAnEmptyOneOrTheEntry) {
+  KillFigures f;
+  kill_everywhere(std::nullopt, {std::nullopt, std::string()}, enter_name("ACE", false),
+                  table_bytes({score_row("ACE", 1, 0, 0.0f)}), f);
+  if (IsSkipped()) return;
+  EXPECT_GT(f.with_temporary, 0);
+}
+
+}  // namespace
+}  // namespace orvane::testing
