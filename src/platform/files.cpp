@@ -170,15 +170,9 @@ void create_temp(Platform& pc, int permissions) {
   }
 }
 
-void open_input(Platform& pc) {
-  OpenFile& f = pc.file;
-  const int fd = ::open(f.name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) open_failure(pc, errno, "");
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    platform_failure(pc, "Path/File access error", "not an ordinary file");
-  }
+// Every byte of an open file; the descriptor is closed.
+std::string read_all(Platform& pc, int fd) {
+  std::string bytes;
   char buffer[4096];
   for (;;) {
     const ssize_t got = ::read(fd, buffer, sizeof buffer);
@@ -189,9 +183,22 @@ void open_input(Platform& pc) {
       ::close(fd);
       platform_failure(pc, "Device I/O error", system_cause(error, "reading"));
     }
-    f.data.append(buffer, static_cast<size_t>(got));
+    bytes.append(buffer, static_cast<size_t>(got));
   }
   ::close(fd);
+  return bytes;
+}
+
+void open_input(Platform& pc) {
+  OpenFile& f = pc.file;
+  const int fd = ::open(f.name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) open_failure(pc, errno, "");
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    platform_failure(pc, "Path/File access error", "not an ordinary file");
+  }
+  f.data = read_all(pc, fd);
   f.data.resize(file_data(f.data).size());
   f.position = 0;
   f.mode = OpenFile::Mode::input;
@@ -232,25 +239,11 @@ void begin_appending(Platform& pc) {
   if (fd < 0) open_failure(pc, errno, "reading the file to append to");
   struct stat st {};
   ::fstat(fd, &st);
+  const std::string old = read_all(pc, fd);
   create_temp(pc, static_cast<int>(st.st_mode & 07777));
-  char buffer[4096];
-  for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got == 0) break;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      ::close(fd);
-      platform_failure(pc, "Device I/O error", system_cause(error, "reading"));
-    }
-    const auto size = static_cast<size_t>(got);
-    if (std::fwrite(buffer, 1, size, f.handle) != size) {
-      const int error = errno;
-      ::close(fd);
-      write_failure(pc, error, "writing");
-    }
+  if (std::fwrite(old.data(), 1, old.size(), f.handle) != old.size()) {
+    write_failure(pc, errno, "writing");
   }
-  ::close(fd);
 }
 
 // The save is complete: its bytes go to the disk, then replace the old file
