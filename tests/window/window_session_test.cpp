@@ -57,6 +57,9 @@ std::string output_of(const std::string& command) {
   return text;
 }
 
+// The limits are generous: the title's pauses are counted, and on a loaded
+// machine (the whole suite at once on two cores, or under the sanitizers) the
+// count can take several times its tenth of a second.
 bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit) {
   const auto end = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < end) {
@@ -153,7 +156,7 @@ class WindowSession : public ::testing::Test {
       _exit(127);
     }
     ASSERT_TRUE(wait_until(
-        [&] { return !(window_ = x("search --onlyvisible --name '^Orvane$'")).empty(); }, 10s))
+        [&] { return !(window_ = x("search --onlyvisible --name '^Orvane$'")).empty(); }, 30s))
         << "no window titled Orvane";
     window_ = window_.substr(0, window_.find('\n'));
   }
@@ -193,7 +196,7 @@ class WindowSession : public ::testing::Test {
           p = read_png(*std::max_element(names.begin(), names.end()));
           return p.has_value();
         },
-        2s);
+        10s);
     return p;
   }
 
@@ -262,8 +265,8 @@ TEST_F(WindowSession, PlaysARunAndRecordsTheScore) {
         return p.width == 640 && p.height == 350 && p.count(0, 0, 0xAA) > 10000 &&
                p.count(0xAA, 0, 0) > 100;
       },
-      15s));
-  ASSERT_TRUE(picture_shows(is_run, 20s)) << read_file("game.out");
+      40s));
+  ASSERT_TRUE(picture_shows(is_run, 60s)) << read_file("game.out");
 
   // ESC ends the run; the prompt, the name and the table then read these
   // keys from the buffer as they come to them.
@@ -290,7 +293,7 @@ TEST_P(WindowSessionEnd, EndsAtOnceMidRunWithStatus0AndTheScoreFileWhole) {
   start_game();
   // Typed during the title, the key answers the deletion question that follows.
   x("key n");
-  ASSERT_TRUE(picture_shows(is_run, 25s)) << read_file("game.out");
+  ASSERT_TRUE(picture_shows(is_run, 60s)) << read_file("game.out");
   const std::string way = GetParam();
   if (way == "close") {
     close_window();
