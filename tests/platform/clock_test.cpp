@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <vector>
 
 #include "platform/platform.h"
@@ -33,6 +34,10 @@ struct ReadingCase {
   double time_of_day;
   int64_t ticks_after_start;
   float seconds;
+  friend void PrintTo(const ReadingCase& c, std::ostream* os) {
+    *os << "time_of_day=" << c.time_of_day << " ticks_after_start=" << c.ticks_after_start
+        << " seconds=" << c.seconds;
+  }
 };
 
 class ClockReading : public ::testing::TestWithParam<ReadingCase> {};

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <ostream>
 #include <set>
 
 #include "platform/screen.h"
@@ -46,6 +47,11 @@ struct ModeCase {
   int width, height, text_columns, cell_height;
   uint8_t foreground;
   size_t palette_size;
+  friend void PrintTo(const ModeCase& c, std::ostream* os) {
+    *os << "mode=" << +c.mode << " width=" << c.width << " height=" << c.height
+        << " text_columns=" << c.text_columns << " cell_height=" << c.cell_height
+        << " foreground=" << +c.foreground << " palette_size=" << c.palette_size;
+  }
 };
 
 class ModeTest : public ::testing::TestWithParam<ModeCase> {};
@@ -93,6 +99,9 @@ struct AdapterCase {
   int16_t adapter;
   int16_t mode;
   int16_t result;
+  friend void PrintTo(const AdapterCase& c, std::ostream* os) {
+    *os << "adapter=" << +c.adapter << " mode=" << +c.mode << " result=" << +c.result;
+  }
 };
 
 class AdapterTest : public ::testing::TestWithParam<AdapterCase> {};
@@ -154,6 +163,9 @@ struct WidthCase {
   int16_t mode;
   int16_t columns;
   int16_t result;
+  friend void PrintTo(const WidthCase& c, std::ostream* os) {
+    *os << "mode=" << +c.mode << " columns=" << +c.columns << " result=" << +c.result;
+  }
 };
 
 class WidthTest : public ::testing::TestWithParam<WidthCase> {};
@@ -183,6 +195,9 @@ struct ColourCase {
   int16_t mode;
   int16_t colour;
   uint8_t drawn;
+  friend void PrintTo(const ColourCase& c, std::ostream* os) {
+    *os << "mode=" << +c.mode << " colour=" << +c.colour << " drawn=" << +c.drawn;
+  }
 };
 
 class ColourTest : public ::testing::TestWithParam<ColourCase> {};

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,9 @@ struct NameCase {
   const char* name;
   int code;
   int scan;
+  friend void PrintTo(const NameCase& c, std::ostream* os) {
+    *os << "name=" << ::testing::PrintToString(c.name) << " code=" << c.code << " scan=" << c.scan;
+  }
 };
 
 class KeyName : public ::testing::TestWithParam<NameCase> {};
@@ -98,6 +102,10 @@ TEST(KeyScript, AnEmptyScriptHasNoCommands) {
 struct BadCase {
   const char* script;
   const char* error;
+  friend void PrintTo(const BadCase& c, std::ostream* os) {
+    *os << "script=" << ::testing::PrintToString(c.script)
+        << " error=" << ::testing::PrintToString(c.error);
+  }
 };
 
 class BadScript : public ::testing::TestWithParam<BadCase> {};

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,9 @@ struct IdleCase {
   const char* name;
   void (*between)(Platform& pc);  // what the program does between the polls
   int idle_waits;
+  friend void PrintTo(const IdleCase& c, std::ostream* os) {
+    *os << "name=" << ::testing::PrintToString(c.name) << " idle_waits=" << c.idle_waits;
+  }
 };
 
 class PollLoop : public ::testing::TestWithParam<IdleCase> {};
@@ -123,6 +127,11 @@ struct LineCase {
   std::vector<PcKey> keys;
   std::string result;  // without its padding
   std::string echo;    // row 1 after the prompt, as typed and edited
+  friend void PrintTo(const LineCase& c, std::ostream* os) {
+    *os << "name=" << ::testing::PrintToString(c.name)
+        << " result=" << ::testing::PrintToString(c.result)
+        << " echo=" << ::testing::PrintToString(c.echo);
+  }
 };
 
 std::vector<PcKey> typed(std::string_view text) {
@@ -209,6 +218,9 @@ struct PauseCase {
   double time_of_day;
   int16_t seconds;
   int64_t ticks;
+  friend void PrintTo(const PauseCase& c, std::ostream* os) {
+    *os << "time_of_day=" << c.time_of_day << " seconds=" << +c.seconds << " ticks=" << c.ticks;
+  }
 };
 
 class PauseWithoutKey : public ::testing::TestWithParam<PauseCase> {};

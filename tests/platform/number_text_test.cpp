@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <limits>
 #include <optional>
+#include <ostream>
 #include <random>
 #include <regex>
 #include <string>
@@ -29,6 +30,9 @@ TEST(IntegerText, DigitsWithAMinusForNegatives) {
 struct RealCase {
   float value;
   const char* text;
+  friend void PrintTo(const RealCase& c, std::ostream* os) {
+    *os << "value=" << c.value << " text=" << ::testing::PrintToString(c.text);
+  }
 };
 
 class RealText : public ::testing::TestWithParam<RealCase> {};
@@ -73,6 +77,9 @@ INSTANTIATE_TEST_SUITE_P(
 struct CountCase {
   const char* text;
   std::optional<int16_t> value;
+  friend void PrintTo(const CountCase& c, std::ostream* os) {
+    *os << "text=" << ::testing::PrintToString(c.text);
+  }
 };
 
 class CountValue : public ::testing::TestWithParam<CountCase> {};
@@ -102,6 +109,9 @@ INSTANTIATE_TEST_SUITE_P(
 struct NumberCase {
   const char* text;
   double value;
+  friend void PrintTo(const NumberCase& c, std::ostream* os) {
+    *os << "text=" << ::testing::PrintToString(c.text) << " value=" << c.value;
+  }
 };
 
 class NumberValue : public ::testing::TestWithParam<NumberCase> {};

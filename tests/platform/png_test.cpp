@@ -6,6 +6,7 @@
 #include <png.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,9 @@ bool operator==(Rgb a, Rgb b) {
 struct ModeCase {
   int16_t mode;
   int width, height;
+  friend void PrintTo(const ModeCase& c, std::ostream* os) {
+    *os << "mode=" << +c.mode << " width=" << c.width << " height=" << c.height;
+  }
 };
 
 class ScreenPng : public ::testing::TestWithParam<ModeCase> {};

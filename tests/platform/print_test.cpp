@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,9 @@ using testing::FakePc;
 struct NumberCase {
   int16_t number;
   const char* text;
+  friend void PrintTo(const NumberCase& c, std::ostream* os) {
+    *os << "number=" << +c.number << " text=" << ::testing::PrintToString(c.text);
+  }
 };
 
 class NumberTextTest : public ::testing::TestWithParam<NumberCase> {};
@@ -40,6 +44,10 @@ struct PictureCase {
   const char* picture;
   double number;
   const char* text;
+  friend void PrintTo(const PictureCase& c, std::ostream* os) {
+    *os << "picture=" << ::testing::PrintToString(c.picture) << " number=" << c.number
+        << " text=" << ::testing::PrintToString(c.text);
+  }
 };
 
 class PictureTextTest : public ::testing::TestWithParam<PictureCase> {};
@@ -122,6 +130,10 @@ struct CursorCase {
   int16_t mode;
   int16_t row, column;
   int expected_row, expected_column;
+  friend void PrintTo(const CursorCase& c, std::ostream* os) {
+    *os << "mode=" << +c.mode << " row=" << +c.row << " column=" << +c.column
+        << " expected_row=" << c.expected_row << " expected_column=" << c.expected_column;
+  }
 };
 
 class CursorTest : public ::testing::TestWithParam<CursorCase> {};

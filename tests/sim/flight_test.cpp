@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ostream>
 
 #include "platform/clock.h"
 #include "sim/run_setup.h"
@@ -68,6 +69,9 @@ TEST(UpdateFlight, TheHeightFallsThirtyAFrame) {
 struct SteerCase {
   SteerCommand command;
   int sx, sy;  // the way the picture moves
+  friend void PrintTo(const SteerCase& c, std::ostream* os) {
+    *os << "command=" << +c.command << " sx=" << c.sx << " sy=" << c.sy;
+  }
 };
 
 class UpdateFlightSteering : public ::testing::TestWithParam<SteerCase> {};
@@ -124,6 +128,10 @@ struct ScaleCase {
   float height_before;
   float height_after;
   float view_scale;
+  friend void PrintTo(const ScaleCase& c, std::ostream* os) {
+    *os << "height_before=" << c.height_before << " height_after=" << c.height_after
+        << " view_scale=" << c.view_scale;
+  }
 };
 
 class UpdateFlightScale : public ::testing::TestWithParam<ScaleCase> {};

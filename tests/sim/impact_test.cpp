@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "platform/display.h"
@@ -17,6 +18,10 @@ struct VerdictCase {
   float hit_x1, hit_y1;
   float view_scale;
   const char* verdict;
+  friend void PrintTo(const VerdictCase& c, std::ostream* os) {
+    *os << "hit_x1=" << c.hit_x1 << " hit_y1=" << c.hit_y1 << " view_scale=" << c.view_scale
+        << " verdict=" << ::testing::PrintToString(c.verdict);
+  }
 };
 
 class ImpactVerdict : public ::testing::TestWithParam<VerdictCase> {};

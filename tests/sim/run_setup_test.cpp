@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <utility>
 
@@ -99,6 +100,10 @@ struct CountdownCase {
   float height_draw;
   float height;
   int16_t countdown;
+  friend void PrintTo(const CountdownCase& c, std::ostream* os) {
+    *os << "height_draw=" << c.height_draw << " height=" << c.height
+        << " countdown=" << +c.countdown;
+  }
 };
 
 class SetUpCountdown : public ::testing::TestWithParam<CountdownCase> {};

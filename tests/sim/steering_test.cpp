@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "platform/key_buffer.h"
@@ -14,6 +15,9 @@ struct KeyCase {
   const char* name;
   PcKey key;  // code 0: an extended key with its scan code
   SteerCommand command;
+  friend void PrintTo(const KeyCase& c, std::ostream* os) {
+    *os << "name=" << ::testing::PrintToString(c.name) << " command=" << +c.command;
+  }
 };
 
 // The key as poll_key hands it over.

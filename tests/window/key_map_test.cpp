@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "platform/key_buffer.h"
@@ -17,6 +18,10 @@ struct KeyCase {
   KeyAction action;
   uint8_t code;
   uint8_t scan;
+  friend void PrintTo(const KeyCase& c, std::ostream* os) {
+    *os << "name=" << ::testing::PrintToString(c.name) << " modifiers=" << c.modifiers
+        << " code=" << +c.code << " scan=" << +c.scan;
+  }
 };
 
 constexpr uint16_t kNum = KMOD_NUM;

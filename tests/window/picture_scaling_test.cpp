@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ostream>
 #include <random>
 #include <vector>
 
@@ -19,6 +20,9 @@ bool same_rect(PixelRect a, PixelRect b) {
 struct AreaCase {
   int window_width, window_height;
   PixelRect area;
+  friend void PrintTo(const AreaCase& c, std::ostream* os) {
+    *os << "window_width=" << c.window_width << " window_height=" << c.window_height;
+  }
 };
 
 class PictureArea : public ::testing::TestWithParam<AreaCase> {};
@@ -53,6 +57,10 @@ struct ModeCase {
   const char* name;
   int width, height;    // the mode's picture
   double pixel_aspect;  // how much taller than wide a pixel looks
+  friend void PrintTo(const ModeCase& c, std::ostream* os) {
+    *os << "name=" << ::testing::PrintToString(c.name) << " width=" << c.width
+        << " height=" << c.height << " pixel_aspect=" << c.pixel_aspect;
+  }
 };
 
 class EveryMode : public ::testing::TestWithParam<ModeCase> {};
