@@ -490,7 +490,7 @@ std::string picture_text(std::string_view picture, double number) {
 }
 
 void present_picture(Platform& pc) {
-  pc.device.present();
+  present_screen(pc);
 }
 
 }  // namespace orvane

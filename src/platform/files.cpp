@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/display.h"
+#include "platform/ending.h"
 #include "platform/number_text.h"
 #include "platform/platform.h"
 
@@ -68,18 +68,6 @@ std::string_view write_failure_text(int error) {
   platform_failure(pc, write_failure_text(error), system_cause(error, doing));
 }
 
-// The program ends: an input file is let go, and a save still in progress is
-// abandoned, so the file it was to replace stays as it was.
-void settle_files(OpenFile& f) {
-  if (f.handle != nullptr) std::fclose(f.handle);
-  if (!f.temp_path.empty()) ::unlink(f.temp_path.c_str());
-  f.handle = nullptr;
-  f.temp_path.clear();
-  f.mode = OpenFile::Mode::none;
-  f.data.clear();
-  f.position = 0;
-}
-
 OpenFile& file_for_reading(Platform& pc) {
   OpenFile& f = pc.file;
   if (f.mode == OpenFile::Mode::none) platform_failure(pc, "Bad file number", "no file is open");
@@ -96,14 +84,6 @@ OpenFile& file_for_writing(Platform& pc) {
     platform_failure(pc, "Bad file mode", "the file is open for reading");
   }
   return f;
-}
-
-// The device's last duties, then the exit; should a device return, the
-// program ends all the same.
-[[noreturn]] void finish(Platform& pc, int status) {
-  pc.device.finish(status);
-  std::fflush(nullptr);
-  std::_Exit(status);
 }
 
 // ---- Opening ---------------------------------------------------------------------
@@ -445,28 +425,15 @@ void write_record(Platform& pc, std::initializer_list<RecordField> fields) {
   }
 }
 
-void end_program(Platform& pc) {
-  close_file(pc);
-  finish(pc, 0);
-}
-
-void platform_failure(Platform& pc, std::string_view text, std::string_view cause) {
-  std::string detail = pc.file.name;
-  if (!detail.empty() && !cause.empty()) detail += ": ";
-  detail += cause;
-  if (pc.screen.cursor_column > 1) print_text(pc, "", EndLine::yes);
-  print_text(pc, text, EndLine::yes);
-  if (!detail.empty()) print_text(pc, detail, EndLine::yes);
-  std::fprintf(stderr, "orvane: %.*s", static_cast<int>(text.size()), text.data());
-  if (!detail.empty()) std::fprintf(stderr, " (%s)", detail.c_str());
-  std::fputc('\n', stderr);
-  settle_files(pc.file);
-  finish(pc, 1);
-}
-
-void stop_program(Platform& pc, int status) {
-  settle_files(pc.file);
-  finish(pc, status);
+void settle_open_file(Platform& pc) {
+  OpenFile& f = pc.file;
+  if (f.handle != nullptr) std::fclose(f.handle);
+  if (!f.temp_path.empty()) ::unlink(f.temp_path.c_str());
+  f.handle = nullptr;
+  f.temp_path.clear();
+  f.mode = OpenFile::Mode::none;
+  f.data.clear();
+  f.position = 0;
 }
 
 }  // namespace orvane

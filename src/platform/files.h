@@ -81,18 +81,8 @@ ReadFailure read_real_field(FieldReader& reader, float& real);
 // The bytes of the line that write_record writes for these fields.
 std::string record_line(std::initializer_list<RecordField> fields);
 
-// Closes the open file and ends the program with status 0; the screen keeps
-// its last picture.
-[[noreturn]] void end_program(Platform& pc);
-
-// A platform failure: stops the program with the system's text ("Input past
-// end of file", "Overflow", "File not found", ...), the file's name and the
-// cause, on the screen and on standard error, with status 1. An output file
-// being written is abandoned, so the previous file stays whole.
-[[noreturn]] void platform_failure(Platform& pc, std::string_view text, std::string_view cause);
-
-// The device ends the program early (the runner's script ran out, the window
-// was closed): files are settled as in a failure, without a message.
-[[noreturn]] void stop_program(Platform& pc, int status);
+// The program ends: an input file is let go, and a save still in progress is
+// abandoned, so the file it was to replace stays as it was.
+void settle_open_file(Platform& pc);
 
 }  // namespace orvane
