@@ -1,6 +1,7 @@
 #include "flow/run_cycle.h"
 
 #include <string>
+#include <string_view>
 
 #include "platform/display.h"
 #include "platform/ending.h"
@@ -87,25 +88,75 @@ void fly(Platform& pc, RunState& run) {
   }
 }
 
+// Where a line of the run's texts breaks in a row of `columns`: after its
+// last pause (two blanks) that leaves the first part within the row, else
+// after its last blank that does. npos when it fits or has no such blank.
+size_t line_break(std::string_view line, size_t columns) {
+  if (line.size() <= columns) return std::string_view::npos;
+  const std::string_view head = line.substr(0, columns + 1);
+  const size_t pause = head.rfind("  ");
+  const size_t lead = line.find_first_not_of(' ');
+  if (pause != std::string_view::npos && pause > lead) return pause;
+  const size_t blank = head.rfind(' ');
+  return blank != std::string_view::npos && blank > lead ? blank : std::string_view::npos;
+}
+
+// One of the run's lines, ending its line, then `blanks` blanks that clear
+// what stood on the rows below. In 80 columns every line fits and this is
+// the two prints as they stand. A line longer than the row (mode 1's 40
+// columns) is broken at blanks onto the rows below its own, each row
+// indented like the line, and the blanks only fill out those rows: the texts
+// never reach past the screen's bottom and scroll it.
+void print_run_line(Platform& pc, std::string_view line, size_t blanks) {
+  const auto columns = static_cast<size_t>(pc.screen.info.text_columns);
+  if (line.size() <= columns) {
+    print_text(pc, line, EndLine::yes);
+    if (blanks > 0) print_text(pc, std::string(blanks, ' '), EndLine::yes);
+    return;
+  }
+  const std::string_view indent = line.substr(0, line.find_first_not_of(' '));
+  std::string rest(line);
+  for (;;) {
+    const size_t cut = line_break(rest, columns);
+    std::string row = rest.substr(0, cut);
+    if (blanks > 0 && row.size() < columns) row.resize(columns, ' ');
+    print_text(pc, row, EndLine::yes);
+    if (cut == std::string::npos) return;
+    const size_t next = rest.find_first_not_of(' ', cut);
+    if (next == std::string::npos) return;
+    rest = std::string(indent) + rest.substr(next);
+  }
+}
+
+// " BDA (Bomb Damage Assessment) indicates a HIT", from row 10 on.
+void print_assessment(Platform& pc, const std::string& assessment) {
+  constexpr std::string_view label = " BDA (Bomb Damage Assessment) indicates a ";
+  const std::string line = std::string(label) + assessment;
+  if (line.size() <= static_cast<size_t>(pc.screen.info.text_columns)) {
+    print_text(pc, label, EndLine::no);
+    print_text(pc, assessment, EndLine::yes);
+  } else {
+    print_run_line(pc, line, 0);
+  }
+}
+
 // The report of the run just ended, and the player's totals.
 void end_run(Platform& pc, Game& game) {
   PlayTotals& totals = game.totals;
   const RunState& run = game.run;
   totals.attacks = add_saturating(totals.attacks, 1);
   if (run.escape_pressed) {
-    // The abandoned picture stays in view under the prompt.
+    // The abandoned picture stays in view under the prompt; the blanks clear
+    // the ESC hint on row 23.
     move_cursor(pc, 22, 1);
-    print_text(pc, " ESC pressed.  Start new run?  (Enter Y or N; y or n)", EndLine::yes);
-    print_text(pc, std::string(40, ' '), EndLine::yes);
+    print_run_line(pc, " ESC pressed.  Start new run?  (Enter Y or N; y or n)", 40);
   } else {
     if (run.assessment == "HIT") totals.destroyed = add_saturating(totals.destroyed, 1);
     clear_screen(pc);
     move_cursor(pc, 10, 1);
-    print_text(pc, " BDA (Bomb Damage Assessment) indicates a ", EndLine::no);
-    print_text(pc, run.assessment, EndLine::yes);
+    print_assessment(pc, run.assessment);
     move_cursor(pc, 22, 1);
-    print_text(pc, "  Start a new run?  (Enter Y or N; y or n)", EndLine::yes);
-    print_text(pc, std::string(53, ' '), EndLine::yes);
+    print_run_line(pc, "  Start a new run?  (Enter Y or N; y or n)", 53);
   }
   totals.percentage = percentage(totals.destroyed, totals.attacks);
   pc.trace.event("run_end")
@@ -158,7 +209,9 @@ void show_status_line(Platform& pc, const RunState& run) {
 
 void refresh_countdown(Platform& pc, RunState& run) {
   const int16_t remembered = run.elapsed_seconds;
-  const float since_start = run.frame_clock - run.run_start_clock;
+  // Midnight may fall anywhere from the set-up on: the frame clock is then a
+  // day ahead of the start, or the start a day ahead of it.
+  const auto since_start = static_cast<float>(clock_interval(run.run_start_clock, run.frame_clock));
   run.elapsed_seconds = to_int16(since_start);
   if (run.elapsed_seconds != remembered) {
     run.countdown = static_cast<int16_t>(run.countdown - 1);

@@ -6,10 +6,10 @@ namespace orvane {
 
 namespace {
 
-// The clock falls back to 0 at midnight. A run lasts well under a minute, so
-// a reading more than half a day below the frame clock belongs to the next day.
-inline constexpr float kSecondsPerDay = 86400.0f;
-inline constexpr float kHalfDay = 43200.0f;
+// The clock's day: 1573040 ticks of 65536 / 1193182 s, about 86399.85 s, not
+// 86400; the reading after 86399.80 is 0.
+inline constexpr double kClockDay = kTicksPerDay / kTicksPerSecond;
+inline constexpr double kHalfClockDay = kClockDay / 2;
 
 struct SteerChange {
   float ax, ay;
@@ -82,14 +82,20 @@ void update_flight(RunState& run) {
   p.hit_y2 = p.hit_y1 + hit_side;
 }
 
+double clock_interval(float earlier, float later) {
+  // Two floats' difference is exact in a double, so without midnight between
+  // them this is the plain difference, to the bit.
+  double interval = double{later} - double{earlier};
+  if (interval < -kHalfClockDay) interval += kClockDay;
+  if (interval > kHalfClockDay) interval -= kClockDay;
+  return interval;
+}
+
 void wait_frame(Platform& pc, RunState& run) {
+  // Past midnight the frame clock runs on beyond the day, and the readings,
+  // fallen back to 0, are measured from it across the wrap.
   const float target = run.frame_clock + run.frame_period;
-  for (;;) {
-    float reading = clock_seconds(pc);
-    // Past midnight the frame clock runs on beyond a day, and the countdown
-    // with it, until the run ends.
-    if (run.frame_clock - reading > kHalfDay) reading = reading + kSecondsPerDay;
-    if (reading >= target) break;
+  while (clock_interval(target, clock_seconds(pc)) < 0) {
   }
   // Exactly one period, whatever the reading: late frames are made up.
   run.frame_clock = target;

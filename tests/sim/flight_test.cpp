@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ostream>
+#include <string>
 
 #include "platform/clock.h"
 #include "sim/run_setup.h"
@@ -284,6 +285,88 @@ class RunLengthDevice : public testing::FakeDevice {
 TEST(WaitFrameDeathTest, KeepsPacingAcrossMidnight) {
   EXPECT_EXIT(pace_across_midnight(), ::testing::ExitedWithCode(0), "paced across midnight");
 }
+
+// ---- Midnight -------------------------------------------------------------------
+
+constexpr double kDaySeconds = kTicksPerDay / kTicksPerSecond;  // the PC's day, 86399.85 s
+
+struct IntervalCase {
+  float earlier, later;
+  double seconds;
+};
+
+TEST(ClockInterval, MeasuresAcrossMidnightByThePcsDay) {
+  const IntervalCase cases[] = {
+      {43200.5f, 43200.75f, 0.25},   // no midnight: the plain difference
+      {43200.75f, 43200.5f, -0.25},  // and backwards
+      {86399.8f, 0.0f, double{0.0f} + kDaySeconds - double{86399.8f}},  // the wrap: one tick
+      {0.0f, 86399.8f, double{86399.8f} - kDaySeconds},           // a start read after the wrap
+      {86399.8f, 86400.0f, double{86400.0f} - double{86399.8f}},  // a frame clock run on past it
+      {86400.3f, 0.5f, double{0.5f} + kDaySeconds - double{86400.3f}},
+  };
+  for (const IntervalCase& c : cases) {
+    EXPECT_DOUBLE_EQ(clock_interval(c.earlier, c.later), c.seconds)
+        << c.earlier << " to " << c.later;
+  }
+  // The reading after the day's last one is a tick later, not 0.15 s.
+  EXPECT_NEAR(clock_interval(86399.8f, 0.0f), 1 / kTicksPerSecond, 0.006);
+}
+
+struct MidnightPacingCase {
+  const char* name;
+  double before_midnight;  // the wall clock's start, this long before the wrap
+  int late_frame;          // before this frame's wait the work takes `late_by`
+  double late_by;
+};
+
+void PrintTo(const MidnightPacingCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class MidnightPacing : public ::testing::TestWithParam<MidnightPacingCase> {};
+
+// Every frame returns from its wait once the clock has reached its slot and
+// no earlier, so no frame is made up for the wrap; a frame that is late
+// returns at once, and only those are made up.
+TEST_P(MidnightPacing, EveryFrameWaitsForItsOwnSlot) {
+  const MidnightPacingCase& c = GetParam();
+  RunLengthDevice device;
+  device.time_of_day = kDaySeconds - c.before_midnight;
+  Platform pc{device};
+  RunState run;
+  run.frame_period = 0.1f;
+  run.frame_clock = clock_seconds(pc);
+  int made_up = 0;
+  for (int frame = 1; frame <= 30; ++frame) {
+    if (frame == c.late_frame) device.time += c.late_by;
+    const double slot = double{run.frame_clock} + double{run.frame_period};
+    const double before = wall_clock(device);
+    wait_frame(pc, run);
+    const double after = wall_clock(device);
+    // The slot, like the frame clock, runs on past midnight.
+    ASSERT_GE(after, slot - 0.011) << "frame " << frame << " came before its slot";
+    if (before >= slot + kLag) {
+      ++made_up;
+      ASSERT_LE(after - before, 1.5 * device.step) << "late frame " << frame << " waited";
+    } else {
+      ASSERT_LE(after, slot + kLag) << "frame " << frame << " waited past its slot";
+    }
+  }
+  // Lateness of 3.5 periods leaves two or three slots behind the clock.
+  const int late_slots = static_cast<int>(c.late_by / 0.1);
+  EXPECT_GE(made_up, c.late_frame > 0 ? late_slots - 1 : 0);
+  EXPECT_LE(made_up, c.late_frame > 0 ? late_slots : 0);
+  EXPECT_GT(double{run.frame_clock}, kDaySeconds - c.before_midnight + 2.9);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, MidnightPacing,
+    ::testing::Values(MidnightPacingCase{"the wrap in the first wait", 0.05, 0, 0},
+                      MidnightPacingCase{"the wrap between two frames", 1.0, 0, 0},
+                      MidnightPacingCase{"the wrap in the middle of a wait", 1.55, 0, 0},
+                      MidnightPacingCase{"the wrap while late frames are made up", 1.0, 9, 0.35},
+                      MidnightPacingCase{"late frames made up across the wrap", 1.0, 10, 0.45},
+                      MidnightPacingCase{"no wrap", 10.0, 12, 0.35}));
 
 }  // namespace
 }  // namespace orvane
