@@ -1,8 +1,27 @@
-// orvane: the game. No command line, no configuration: it opens a window, and
-// where no display can be opened it runs on the terminal, whose adapter has
-// no graphics mode, so the game shows its no-graphics message there.
+// orvane: the game. It opens a window, and where no display can be opened it
+// runs on the terminal, whose adapter has no graphics mode, so the game shows
+// its no-graphics message there.
+//
+// The score table is kept in the current folder. Started from the desktop's
+// menu (the installed orvane.desktop runs `orvane --desktop`), the current
+// folder is the launcher's, usually the home folder, so the game moves to its
+// own data folder first: $XDG_DATA_HOME/orvane, by default
+// ~/.local/share/orvane, made on first use.
+//
+// Exit status: 0 the game ended (or --help, --version); 1 a platform failure;
+// 2 an argument the game does not take.
 
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
 
 #include "flow/program.h"
 #include "platform/platform.h"
@@ -11,12 +30,147 @@
 #include "platform/window/window_device.h"
 #endif
 
-int main() {
+#ifndef ORVANE_VERSION
+#define ORVANE_VERSION "unknown"
+#endif
+
+namespace {
+
+constexpr int kBadArguments = 2;
+
+constexpr const char* kSynopsis =
+    "usage: orvane [--desktop]\n"
+    "       orvane --help | --version\n";
+constexpr const char* kUsage =
+    "\n"
+    "Steer a TV-guided glide bomb onto its target. The score table ORVSA$4.DAT\n"
+    "and the pictures PrintScreen or Ctrl+F5 saves are kept in the current folder.\n"
+    "\n"
+    "  --desktop  started from the desktop's menu: keep them in $XDG_DATA_HOME/orvane\n"
+    "             (by default ~/.local/share/orvane) instead, made on first use\n"
+    "  --help     print this and end\n"
+    "  --version  print the version and end\n";
+
+// What the command line asks for.
+struct Launch {
+  enum class Action { play, help, version, refuse };
+  Action action = Action::play;
+  bool desktop = false;
+  std::string refusal;  // Action::refuse: why
+};
+
+// One option: its name, whether the next argument is its value, and what it
+// does to the launch.
+struct LaunchOption {
+  std::string_view name;
+  bool takes_value;
+  void (*apply)(Launch& launch, std::string_view value);
+};
+
+constexpr LaunchOption kOptions[] = {
+    {"--desktop", false, [](Launch& l, std::string_view) { l.desktop = true; }},
+    {"--help", false, [](Launch& l, std::string_view) { l.action = Launch::Action::help; }},
+    {"--version", false, [](Launch& l, std::string_view) { l.action = Launch::Action::version; }},
+};
+
+Launch parse_arguments(int argc, char** argv) {
+  Launch launch;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    const LaunchOption* option = nullptr;
+    for (const LaunchOption& candidate : kOptions) {
+      if (candidate.name == argument) option = &candidate;
+    }
+    if (option == nullptr) {
+      return Launch{Launch::Action::refuse, false, "unknown argument: " + std::string(argument)};
+    }
+    std::string_view value;
+    if (option->takes_value) {
+      if (i + 1 >= argc) {
+        return Launch{Launch::Action::refuse, false, std::string(argument) + " needs a value"};
+      }
+      value = argv[++i];
+    }
+    option->apply(launch, value);
+  }
+  return launch;
+}
+
+// $XDG_DATA_HOME/orvane; a value that is not an absolute path is ignored, as
+// the desktop's rules say, for ~/.local/share/orvane.
+std::optional<std::filesystem::path> desktop_data_folder() {
+  const char* data_home = std::getenv("XDG_DATA_HOME");
+  if (data_home != nullptr && data_home[0] == '/')
+    return std::filesystem::path(data_home) / "orvane";
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || home[0] == '\0') {
+    const passwd* user = getpwuid(getuid());
+    if (user == nullptr || user->pw_dir == nullptr) return std::nullopt;
+    home = user->pw_dir;
+  }
+  return std::filesystem::path(home) / ".local" / "share" / "orvane";
+}
+
+// Makes the data folder if need be and moves there. False, with the reason on
+// standard error, when it cannot.
+bool move_to_desktop_data_folder() {
+  const std::optional<std::filesystem::path> folder = desktop_data_folder();
+  if (!folder) {
+    std::fputs("orvane: no home folder to keep the score table in\n", stderr);
+    return false;
+  }
+  std::error_code error;
+  std::filesystem::create_directories(*folder, error);
+  if (!error) std::filesystem::current_path(*folder, error);
+  if (error) {
+    std::fprintf(stderr, "orvane: cannot keep the score table in %s: %s\n", folder->c_str(),
+                 error.message().c_str());
+    return false;
+  }
+  return true;
+}
+
+// One line on why the game falls back to the terminal: the variables that
+// tell SDL where a display is, as they stand.
+void say_no_display() {
+  std::string tried;
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
+    const char* value = std::getenv(name);
+    if (!tried.empty()) tried += ", ";
+    tried += name;
+    tried += value != nullptr ? std::string("=") + value : std::string(" unset");
+  }
+  std::fprintf(stderr, "orvane: no display could be opened (%s)\n", tried.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Launch launch = parse_arguments(argc, argv);
+  switch (launch.action) {
+    case Launch::Action::help:
+      std::fputs(kSynopsis, stdout);
+      std::fputs(kUsage, stdout);
+      return 0;
+    case Launch::Action::version:
+      std::puts("orvane " ORVANE_VERSION);
+      return 0;
+    case Launch::Action::refuse:
+      std::fprintf(stderr, "orvane: %s\n%s", launch.refusal.c_str(), kSynopsis);
+      return kBadArguments;
+    case Launch::Action::play:
+      break;
+  }
+  if (launch.desktop && !move_to_desktop_data_folder()) return 1;
+
   std::unique_ptr<orvane::Device> device;
 #ifdef ORVANE_WINDOW
   device = orvane::open_window_device();
 #endif
-  if (!device) device = std::make_unique<orvane::TerminalDevice>();
+  if (!device) {
+    say_no_display();
+    device = std::make_unique<orvane::TerminalDevice>();
+  }
   orvane::Platform pc(*device);
   orvane::run_program(pc);
 }
