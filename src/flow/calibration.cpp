@@ -1,6 +1,7 @@
 #include "flow/calibration.h"
 
 #include <array>
+#include <cmath>
 
 #include "platform/clock.h"
 #include "platform/display.h"
@@ -72,12 +73,25 @@ void calibrate_loop_speed(Platform& pc, Game& game) {
   pc.trace.event("calibration").field("loop_calibration", game.loop_calibration);
 }
 
+double counted_pause_seconds(float loop_calibration) {
+  const float limit = short_delay_limit(loop_calibration);
+  // The counted loop's passes: none for a limit below 1.
+  const double passes = limit >= 1 ? std::floor(double{limit}) : 0;
+  return passes * double{loop_calibration} / 1000;
+}
+
 void short_delay(Platform& pc, const Game& game) {
   // A pause is a moment to show the stroke just drawn.
   present_picture(pc);
   // Where counting takes none of the device's time, the pause would last
   // nothing there anyway.
-  if (pc.device.counting_takes_time()) counted_loop(short_delay_limit(game.loop_calibration));
+  if (!pc.device.counting_takes_time()) return;
+  // Where it does, the pause lasts what its passes would take at the measured
+  // speed, but the program sleeps through it instead of keeping a core busy.
+  // Keys pressed meanwhile go into the buffer, as they would while counting.
+  const double seconds = counted_pause_seconds(game.loop_calibration);
+  if (seconds <= 0) return;
+  wait_for_input(pc, WaitKind::rest, device_time(pc) + seconds);
 }
 
 void select_display_mode(Platform& pc, Game& game) {

@@ -11,7 +11,9 @@ struct Platform;
 
 void calibrate_loop_speed(Platform& pc, Game& game);
 void select_display_mode(Platform& pc, Game& game);
-// Busy-waits about a tenth of a second by counting.
+// Pauses about a tenth of a second, as long as counting to
+// short_delay_limit takes at the measured loop speed. A device whose time runs
+// sleeps through it (the calibration alone is counted for real).
 void short_delay(Platform& pc, const Game& game);
 
 // The counted loop both of them use: a counter in memory, compared with the
@@ -21,6 +23,11 @@ double counted_loop(double limit);
 
 // The limit short_delay counts to: 100 / loop_calibration, as a 32-bit real.
 float short_delay_limit(float loop_calibration);
+
+// How long short_delay's counted loop lasts at this loop speed: its passes
+// times the time of one. 0 where it makes none (a negative loop_calibration,
+// left by a measurement across midnight).
+double counted_pause_seconds(float loop_calibration);
 
 // One stage of the measurement: the loop's limit, and what its elapsed time
 // is divided by to give the time of 1000 passes.

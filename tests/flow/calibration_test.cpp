@@ -90,6 +90,48 @@ TEST(Calibration, ShortDelayCountsATenthOfASecond) {
   EXPECT_LT(short_delay_limit(-0.0001f), 1);  // a measurement across midnight: no pause
 }
 
+// A device whose time runs while the program counts, as the window's and the
+// terminal's do; it records the waits it is asked for.
+class RunningClockDevice : public testing::FakeDevice {
+ public:
+  struct Wait {
+    WaitKind kind;
+    double from, until;
+  };
+  std::vector<Wait> waits;
+  bool counting_takes_time() override { return true; }
+  void wait_for_input(WaitKind kind, double until, const Screen& picture,
+                      DeviceAnswer& answer) override {
+    waits.push_back({kind, time, until});
+    FakeDevice::wait_for_input(kind, until, picture, answer);
+  }
+};
+
+TEST(Calibration, ACountedPauseSleepsWhereTheDevicesTimeRuns) {
+  struct Case {
+    float loop_calibration;
+    double seconds;  // the rest asked for
+  };
+  // 1e-9 s for 1000 passes: counting out the 10^11 passes would take minutes,
+  // sleeping takes its tenth of a second.
+  for (const Case& c :
+       {Case{0.025f, 0.1}, Case{0.11f, 909 * 0.11 / 1000}, Case{1e-9f, 0.1}, Case{-0.0001f, 0}}) {
+    RunningClockDevice device;
+    Platform pc{device};
+    Game game;
+    game.loop_calibration = c.loop_calibration;
+    short_delay(pc, game);
+    if (c.seconds == 0) {
+      EXPECT_TRUE(device.waits.empty()) << c.loop_calibration;
+      continue;
+    }
+    ASSERT_EQ(device.waits.size(), 1u) << c.loop_calibration;
+    EXPECT_EQ(device.waits[0].kind, WaitKind::rest);
+    EXPECT_NEAR(device.waits[0].until - device.waits[0].from, c.seconds, 1e-6)
+        << c.loop_calibration;
+  }
+}
+
 TEST(Calibration, OnTheSimulatedClockNoStageSeesATick) {
   testing::FakePc f;
   Game game;
