@@ -5,11 +5,17 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/display.h"
 #include "platform/ending.h"
@@ -216,6 +222,52 @@ TEST_F(OffscreenWindow, IgnoresTheDesktopsOwnRepeat) {
   EXPECT_EQ(keys_waiting(), "b");
 }
 
+// Dead keys, compose sequences and input methods hand over their letters as
+// text with no key press before it.
+TEST_F(OffscreenWindow, TypesTextThatComesWithoutAKeyPressInThePcsCodePage) {
+  struct Case {
+    const char* what;
+    std::function<void()> post;
+    std::string keys;
+  };
+  const Case cases[] = {
+      {"a name from an input method", [] { post_text("Zo\u00eb \u00d1and\u00fa"); },
+       "Zo\x89 \xa5"
+       "and\xa3"},
+      {"a letter composed after a key of its own",
+       [] {
+         post_key(SDL_SCANCODE_X, SDLK_x);
+         post_text("x");
+         post_key_up(SDL_SCANCODE_X, SDLK_x);
+         post_text("\u00e9");
+       },
+       "x\x82"},
+      {"a capital composed with Shift held",
+       [] {
+         post_key(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, KMOD_LSHIFT);
+         post_text("\u00c7");
+       },
+       "\x80"},
+      {"letters the PC has not are left out", [] { post_text("\u0151k\u20ac\u00df"); }, "k\xe1"},
+      {"the text of a key the game takes as it is is not typed again",
+       [] {
+         post_key(SDL_SCANCODE_KP_3, SDLK_KP_3, KMOD_NUM);
+         post_text("3");
+         post_text("\u00fc");
+         post_key_up(SDL_SCANCODE_KP_3, SDLK_KP_3);
+       },
+       "3\x81"},
+  };
+  for (const Case& c : cases) {
+    c.post();
+    collect_keys(pc());
+    EXPECT_EQ(keys_waiting(), c.keys) << c.what;
+    // A composed letter is not the typematic's to repeat.
+    wait_for_input(pc(), WaitKind::idle, device_time(pc()) + 0.6);
+    EXPECT_EQ(keys_waiting(), "") << c.what;
+  }
+}
+
 TEST_F(OffscreenWindow, RepeatsAHeldKeyByItself) {
   set_display_mode(pc(), 9);
   post_key(SDL_SCANCODE_LEFT, SDLK_LEFT);
@@ -249,6 +301,28 @@ TEST_F(OffscreenWindow, AltEnterSwitchesToFullScreenAndBackWithoutAKey) {
   EXPECT_TRUE(pc().keys.empty());
 }
 
+// The saved picture: its size and the colour of its middle pixel.
+struct SavedPicture {
+  unsigned width = 0, height = 0;
+  uint8_t r = 0, g = 0, b = 0;
+};
+
+std::optional<SavedPicture> read_saved(const std::string& path) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return std::nullopt;
+  image.format = PNG_FORMAT_RGB;
+  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return std::nullopt;
+  SavedPicture p{image.width, image.height};
+  const size_t middle = (size_t{image.height} / 2 * image.width + image.width / 2) * 3;
+  p.r = rgb[middle];
+  p.g = rgb[middle + 1];
+  p.b = rgb[middle + 2];
+  return p;
+}
+
 TEST_F(OffscreenWindow, PrintScreenSavesThePictureUnderTheNextFreeName) {
   TempDir dir;
   write_file("orvane-001.png", "someone else's");
@@ -258,16 +332,46 @@ TEST_F(OffscreenWindow, PrintScreenSavesThePictureUnderTheNextFreeName) {
   collect_keys(pc());
   EXPECT_TRUE(pc().keys.empty());
   EXPECT_EQ(read_file("orvane-001.png"), "someone else's");
-  const std::string png = read_file("orvane-002.png");
-  ASSERT_GT(png.size(), 24u);
-  EXPECT_EQ(png.substr(1, 3), "PNG");
-  // The picture at the mode's own resolution: 640 x 350.
-  auto be32 = [&](size_t at) {
-    return (uint32_t(uint8_t(png[at])) << 24) | (uint32_t(uint8_t(png[at + 1])) << 16) |
-           (uint32_t(uint8_t(png[at + 2])) << 8) | uint32_t(uint8_t(png[at + 3]));
+  EXPECT_EQ(read_file("orvane-002.png").substr(1, 3), "PNG");
+}
+
+// At the 4:3 shape the player sees: twice the mode's width, scaled crisply
+// as the window scales it. Ctrl+F5 does what PrintScreen does.
+TEST_F(OffscreenWindow, SavesThePictureAtTheShapeThePlayerSees) {
+  TempDir dir;
+  struct Case {
+    int16_t mode;
+    SDL_Scancode key;
+    uint16_t modifiers;
+    unsigned width, height;
+    Rgb middle;  // colour 3 of the mode
   };
-  EXPECT_EQ(be32(16), 640u);
-  EXPECT_EQ(be32(20), 350u);
+  const Case cases[] = {
+      {9, SDL_SCANCODE_PRINTSCREEN, 0, 1280, 960, mode_palette(9)[3]},
+      {2, SDL_SCANCODE_F5, KMOD_LCTRL, 1280, 960, mode_palette(2)[1]},
+      {1, SDL_SCANCODE_F5, KMOD_RCTRL, 640, 480, mode_palette(1)[3]},
+  };
+  int saved = 0;
+  for (const Case& c : cases) {
+    set_display_mode(pc(), c.mode);
+    fill_screen(3);
+    post_key(c.key, SDL_GetKeyFromScancode(c.key), c.modifiers);
+    collect_keys(pc());
+    EXPECT_TRUE(pc().keys.empty()) << "mode " << c.mode;
+    char name[32];
+    std::snprintf(name, sizeof name, "orvane-%03d.png", ++saved);
+    const std::optional<SavedPicture> p = read_saved(name);
+    ASSERT_TRUE(p) << name;
+    EXPECT_EQ(p->width, c.width) << "mode " << c.mode;
+    EXPECT_EQ(p->height, c.height) << "mode " << c.mode;
+    EXPECT_EQ(p->r, c.middle.r) << "mode " << c.mode;
+    EXPECT_EQ(p->g, c.middle.g) << "mode " << c.mode;
+    EXPECT_EQ(p->b, c.middle.b) << "mode " << c.mode;
+  }
+  // F5 alone is the game's key.
+  post_key(SDL_SCANCODE_F5, SDLK_F5);
+  collect_keys(pc());
+  EXPECT_EQ(keys_waiting(), "<63>");
 }
 
 // ---- The end -----------------------------------------------------------------------

@@ -176,8 +176,8 @@ class WindowSession : public ::testing::Test {
     return ended ? status : -1;
   }
 
-  // PrintScreen, and the picture it saved.
-  std::optional<Picture> screenshot() {
+  // PrintScreen (or the other key that saves it), and the picture it saved.
+  std::optional<Picture> screenshot(const char* key = "Print") {
     auto saved = [] {
       std::vector<std::filesystem::path> names;
       for (const auto& entry : std::filesystem::directory_iterator(".")) {
@@ -186,7 +186,7 @@ class WindowSession : public ::testing::Test {
       return names;
     };
     const size_t before = saved().size();
-    x("key Print");
+    x(std::string("key ") + key);
     std::optional<Picture> p;
     wait_until(
         [&] {
@@ -202,25 +202,27 @@ class WindowSession : public ::testing::Test {
 
   // Takes pictures until one shows what `wanted` looks for.
   bool picture_shows(const std::function<bool(const Picture&)>& wanted,
-                     std::chrono::milliseconds limit) {
+                     std::chrono::milliseconds limit, const char* key = "Print") {
     return wait_until(
         [&] {
-          const auto p = screenshot();
+          const auto p = screenshot(key);
           return p && wanted(*p);
         },
         limit);
   }
 
+  // The pictures are saved at the 4:3 shape the player sees, twice the
+  // mode's width: mode 9's 640 x 350 as 1280 x 960.
+  static bool is_mode_9(const Picture& p) { return p.width == 1280 && p.height == 960; }
+
   // A run's camera view: the frame's tall white sides on black, none of the
   // title's blue or red. Text alone never makes a column that white.
   static bool is_run(const Picture& p) {
-    if (p.width != 640 || p.height != 350 || p.count(0, 0, 0xAA) != 0 || p.count(0xAA, 0, 0) != 0) {
-      return false;
-    }
+    if (!is_mode_9(p) || p.count(0, 0, 0xAA) != 0 || p.count(0xAA, 0, 0) != 0) return false;
     for (unsigned x = 0; x < p.width; ++x) {
       unsigned white = 0;
       for (unsigned y = 0; y < p.height; ++y) white += p.rgb[(y * p.width + x) * 3] == 255;
-      if (white >= 200) return true;
+      if (white >= 500) return true;
     }
     return false;
   }
@@ -259,13 +261,19 @@ class WindowSession : public ::testing::Test {
 TEST_F(WindowSession, PlaysARunAndRecordsTheScore) {
   TempDir dir;
   start_game();
-  // The title in mode 9: its blue field and red outlines.
+  // The window carries the game's icon, 128 x 128, for the task bar.
+  if (on_path("xprop")) {
+    const std::string icon =
+        output_of("DISPLAY=" + display_ + " xprop -id " + window_ + " _NET_WM_ICON 2>&1");
+    EXPECT_NE(icon.find("Icon (128 x 128)"), std::string::npos) << icon.substr(0, 200);
+  }
+  // The title in mode 9: its blue field and red outlines, saved with
+  // Ctrl+F5, the key no desktop takes for itself.
   EXPECT_TRUE(picture_shows(
       [](const Picture& p) {
-        return p.width == 640 && p.height == 350 && p.count(0, 0, 0xAA) > 10000 &&
-               p.count(0xAA, 0, 0) > 100;
+        return is_mode_9(p) && p.count(0, 0, 0xAA) > 40000 && p.count(0xAA, 0, 0) > 400;
       },
-      40s));
+      40s, "ctrl+F5"));
   ASSERT_TRUE(picture_shows(is_run, 60s)) << read_file("game.out");
 
   // ESC ends the run; the prompt, the name and the table then read these

@@ -118,6 +118,8 @@ KeyMeaning fixed_key(SDL_Scancode scancode, uint16_t modifiers) {
   return KeyMeaning{KeyAction::text, {}};
 }
 
+}  // namespace
+
 bool is_modifier_or_lock(SDL_Scancode scancode) {
   switch (scancode) {
     case SDL_SCANCODE_LSHIFT:
@@ -140,10 +142,13 @@ bool is_modifier_or_lock(SDL_Scancode scancode) {
   }
 }
 
-}  // namespace
-
 KeyMeaning map_key(SDL_Keycode keycode, SDL_Scancode scancode, uint16_t modifiers) {
-  if (scancode == SDL_SCANCODE_PRINTSCREEN) return KeyMeaning{KeyAction::screenshot, {}};
+  // PrintScreen, which many desktops keep for their own pictures, and Ctrl+F5,
+  // which none takes.
+  if (scancode == SDL_SCANCODE_PRINTSCREEN ||
+      (scancode == SDL_SCANCODE_F5 && (modifiers & KMOD_CTRL) != 0)) {
+    return KeyMeaning{KeyAction::screenshot, {}};
+  }
   const bool alt = (modifiers & KMOD_ALT) != 0;
   if (alt && (scancode == SDL_SCANCODE_RETURN || scancode == SDL_SCANCODE_KP_ENTER)) {
     return KeyMeaning{KeyAction::toggle_fullscreen, {}};

@@ -19,7 +19,7 @@ enum class KeyAction {
   pc_key,  // the key `key`
   text,    // the character arrives as text input; the key itself gives nothing
   toggle_fullscreen,  // Alt+Enter: the window's, never the game's
-  screenshot,         // PrintScreen: the window's, never the game's
+  screenshot,         // PrintScreen or Ctrl+F5: the window's, never the game's
 };
 
 struct KeyMeaning {
@@ -30,6 +30,10 @@ struct KeyMeaning {
 // The meaning of a key press: its layout's keycode, its physical scancode and
 // the modifiers held (KMOD_*), Num Lock among them.
 KeyMeaning map_key(SDL_Keycode keycode, SDL_Scancode scancode, uint16_t modifiers);
+
+// Shift, Ctrl, Alt, AltGr, the logo keys, the lock keys: held or pressed for
+// another key's sake.
+bool is_modifier_or_lock(SDL_Scancode scancode);
 
 // The PC's character codes (code page 437) of a piece of text input, in
 // order; characters the PC cannot type are left out.

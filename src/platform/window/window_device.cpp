@@ -10,10 +10,10 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/png.h"
 #include "platform/time_of_day.h"
 #include "platform/window/key_map.h"
 #include "platform/window/screenshot.h"
+#include "platform/window/window_icon.h"
 
 namespace orvane {
 
@@ -54,6 +54,7 @@ std::unique_ptr<Device> open_window_device() {
     SDL_Quit();
     return nullptr;
   }
+  set_window_icon(window);
   return std::make_unique<WindowDevice>(window, local_time_of_day());
 }
 
@@ -203,7 +204,7 @@ void WindowDevice::handle_event(const SDL_Event& event, Call call) {
           break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
           typematic_.release_all();
-          expect_text_ = false;
+          text_owner_ = TextOwner::nobody;
           break;
         default:
           break;
@@ -212,13 +213,15 @@ void WindowDevice::handle_event(const SDL_Event& event, Call call) {
     case SDL_KEYDOWN:
       // The desktop's repeat is not the PC's; the typematic makes the repeats.
       if (event.key.repeat) {
-        expect_text_ = false;
+        text_owner_ = TextOwner::other_key;
         break;
       }
       key_pressed(event.key, event_time(event.key.timestamp), call);
       break;
     case SDL_KEYUP:
       typematic_.released(event.key.keysym.scancode);
+      // A key's text comes before it is let go: what follows is not its.
+      text_owner_ = TextOwner::nobody;
       break;
     case SDL_TEXTINPUT:
       text_typed(event.text.text, call);
@@ -230,7 +233,12 @@ void WindowDevice::handle_event(const SDL_Event& event, Call call) {
 
 void WindowDevice::key_pressed(const SDL_KeyboardEvent& key, double time, Call call) {
   const KeyMeaning meaning = map_key(key.keysym.sym, key.keysym.scancode, key.keysym.mod);
-  expect_text_ = meaning.action == KeyAction::text;
+  // A modifier held for a composed letter claims no text of its own.
+  if (meaning.action == KeyAction::text) {
+    text_owner_ = TextOwner::fresh_key;
+  } else if (!is_modifier_or_lock(key.keysym.scancode)) {
+    text_owner_ = TextOwner::other_key;
+  }
   switch (meaning.action) {
     case KeyAction::pc_key:
       call.answer.keys.push_back(meaning.key);
@@ -255,13 +263,19 @@ void WindowDevice::key_pressed(const SDL_KeyboardEvent& key, double time, Call c
 }
 
 void WindowDevice::text_typed(const char* text, Call call) {
-  // Only the character of a fresh key press counts: the desktop's repeats
-  // come as text too.
-  if (!expect_text_) return;
-  expect_text_ = false;
+  // The desktop's repeats come as text too, and so may the character of a
+  // key the game took as it is: neither is typed again. Text that follows no
+  // key press (a letter composed from a dead key, a compose sequence or an
+  // input method) is typed like any other, in the PC's code page, where it
+  // has the letter.
+  const TextOwner owner = text_owner_;
+  text_owner_ = TextOwner::nobody;
+  if (owner == TextOwner::other_key) return;
   const std::string codes = pc_characters(text);
   for (char c : codes) call.answer.keys.push_back(PcKey{static_cast<uint8_t>(c), 0});
-  if (codes.size() == 1) typematic_.typed(PcKey{static_cast<uint8_t>(codes[0]), 0});
+  if (owner == TextOwner::fresh_key && codes.size() == 1) {
+    typematic_.typed(PcKey{static_cast<uint8_t>(codes[0]), 0});
+  }
 }
 
 // ---- The window's own keys ------------------------------------------------------
@@ -285,7 +299,7 @@ void WindowDevice::save_picture(const Screen& picture) {
     return;
   }
   std::string error;
-  if (!write_screen_png(picture, name->string(), error)) {
+  if (!write_screenshot_png(picture, name->string(), error)) {
     std::fprintf(stderr, "orvane: cannot save %s: %s\n", name->c_str(), error.c_str());
   }
 }

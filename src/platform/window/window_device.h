@@ -94,7 +94,15 @@ class WindowDevice : public Device {
   double refresh_interval_ = 1.0 / 60;
 
   Typematic typematic_;
-  bool expect_text_ = false;  // a key press whose character is still to come
+  // Whose is the text input that comes next.
+  enum class TextOwner {
+    nobody,     // no key press waits for its text: the desktop composed it (dead keys,
+                // compose, input methods) and it is typed
+    fresh_key,  // a key press whose character is still to come
+    other_key,  // a key the game took as it is, or the desktop's repeat: its text is not
+                // typed
+  };
+  TextOwner text_owner_ = TextOwner::nobody;
 };
 
 }  // namespace orvane
