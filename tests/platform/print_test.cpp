@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/display.h"
+#include "platform/number_text.h"
 #include "platform/pc_fonts.h"
 #include "platform/screen.h"
 #include "support/fake_device.h"
