@@ -261,15 +261,38 @@ std::string picture_text(std::string_view picture, double number) {
   return text;
 }
 
-std::optional<double> decimal_number(std::string_view text) {
-  // A "+" may lead, as in "+5", but not a second sign.
-  if (text.size() > 1 && text[0] == '+' && text[1] != '-') text.remove_prefix(1);
-  double value = 0;
-  const char* const end = text.data() + text.size();
-  const std::from_chars_result read = std::from_chars(text.data(), end, value);
-  if (text.empty() || read.ec != std::errc{} || read.ptr != end || !std::isfinite(value)) {
-    return std::nullopt;
+namespace {
+
+// [+-] digits [. digits] [e [+-] digits], with a digit before or after the
+// point: the decimal numbers of C, without blanks, hexadecimal or names.
+bool is_decimal_number(std::string_view text) {
+  size_t i = 0;
+  const auto digits = [&] {
+    const size_t from = i;
+    while (i < text.size() && is_digit(text[i])) ++i;
+    return i > from;
+  };
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  bool mantissa = digits();
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    mantissa = digits() || mantissa;
   }
+  if (!mantissa) return false;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    if (!digits()) return false;
+  }
+  return i == text.size();
+}
+
+}  // namespace
+
+std::optional<double> decimal_number(std::string_view text) {
+  if (!is_decimal_number(text)) return std::nullopt;
+  const double value = number_value(text);
+  if (!std::isfinite(value)) return std::nullopt;
   return value;
 }
 

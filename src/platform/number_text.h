@@ -42,8 +42,9 @@ std::string picture_text(std::string_view picture, double number);
 
 // ---- The runner's arguments and key scripts ------------------------------------------
 
-// A whole text that is one finite decimal number: "3", "+2.5", "-1", "1e3".
-// Nullopt for anything else, a blank or a number out of range included.
+// A whole text that is one finite decimal number: "3", "+2.5", ".5", "-1",
+// "1e3". Nullopt for anything else: a blank, hexadecimal, a name such as
+// "inf", or a number beyond the largest double.
 std::optional<double> decimal_number(std::string_view text);
 
 }  // namespace orvane
