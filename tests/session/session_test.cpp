@@ -218,8 +218,7 @@ TEST(Session, WithoutGraphicsTheFiveLinesAndNothingElse) {
 // no graphics mode, so the message goes to standard output and the game ends.
 TEST(Session, TheGameWithoutADisplayPrintsTheMessageOnTheTerminal) {
   testing::TempDir dir;
-  const std::string game =
-      std::filesystem::path(ORVANE_HEADLESS).parent_path().append("orvane").string();
+  const std::string game = ORVANE_GAME;
   const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 60 '" +
                               game + "' </dev/null >game.out 2>/dev/null";
   const int raw = std::system(command.c_str());
