@@ -6,10 +6,13 @@
 #include <vector>
 
 #include "platform/display.h"
+#include "support/case_names.h"
 #include "support/fake_device.h"
 
 namespace orvane {
 namespace {
+
+using orvane::testing::NamedByFields;
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
@@ -64,7 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
         StageCase{"10^8 passes take one tick", {0, 0, 0, 0, 0, 0, 0.055f}, 0.00000055f, 7},
         StageCase{"the clock never advances", {}, 0.005f, 7},
         // Past midnight the clock falls back: a negative stage leads on.
-        StageCase{"midnight in stage 1", {-86399.9f, 0.25f}, 0.025f, 2}));
+        StageCase{"midnight in stage 1", {-86399.9f, 0.25f}, 0.025f, 2}),
+    NamedByFields{});
 
 TEST(Calibration, StagesCountTenTimesLongerEachTime) {
   FakeStages fake;
@@ -119,7 +123,8 @@ TEST_P(DisplaySelection, TakesTheBestModeTheAdapterHas) {
 // title and the first table are shown in mode 2, the runs flown in mode 1.
 INSTANTIATE_TEST_SUITE_P(Adapters, DisplaySelection,
                          ::testing::Values(AdapterCase{9, 9, 9}, AdapterCase{2, 2, 2},
-                                           AdapterCase{1, 1, 2}));
+                                           AdapterCase{1, 1, 2}),
+                         NamedByFields{});
 
 TEST(DisplaySelectionDeathTest, WithoutGraphicsShowsFiveLinesInTextModeAndEnds) {
   EXPECT_EXIT(

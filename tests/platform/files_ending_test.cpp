@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include "files_fixture.h"
@@ -244,6 +245,9 @@ struct Interruption {
   const char* what;
   int records;  // written before the end; enough for the bytes to reach the disk
   bool killed;  // by a signal, or an exit without closing
+  friend void PrintTo(const Interruption& c, std::ostream* os) {
+    *os << c.what << ": records=" << c.records << " killed=" << c.killed;
+  }
 };
 
 class InterruptedSave : public FileEndings, public ::testing::WithParamInterface<Interruption> {};

@@ -15,6 +15,7 @@
 #include "score_fixture.h"
 #include "scores/score_entry.h"
 #include "scores/score_table.h"
+#include "support/case_names.h"
 
 namespace orvane::testing {
 namespace {
@@ -139,6 +140,9 @@ TEST_F(ScoreFileTest, EntryIntoAnOverlongFileWritesTenRows) {
 struct Damage {
   const char* file;
   const char* failure;
+  friend void PrintTo(const Damage& c, std::ostream* os) {
+    *os << "file=" << c.file << " failure=" << ::testing::PrintToString(c.failure);
+  }
 };
 
 class DamagedScoreFileTest : public ScoreFileTest, public ::testing::WithParamInterface<Damage> {};
@@ -161,7 +165,10 @@ INSTANTIATE_TEST_SUITE_P(
     Kinds, DamagedScoreFileTest,
     ::testing::Values(Damage{"blank_line_at_end.dat", "Input past end of file"},
                       Damage{"short_last_record.dat", "Input past end of file"},
-                      Damage{"overflow_count.dat", "Overflow"}));
+                      Damage{"overflow_count.dat", "Overflow"}),
+    [](const ::testing::TestParamInfo<Damage>& info) {
+      return case_name(std::filesystem::path(info.param.file).stem().string());
+    });
 
 TEST(FindScoreRow, MatchesAllThirtyCharactersExactly) {
   ScoreTable table;

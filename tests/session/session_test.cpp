@@ -10,11 +10,14 @@
 
 #include "sim/flight.h"
 #include "sim/run_state.h"
+#include "support/case_names.h"
 #include "support/runner.h"
 #include "support/temp_dir.h"
 
 namespace orvane {
 namespace {
+
+using orvane::testing::NamedByFields;
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -270,7 +273,8 @@ INSTANTIATE_TEST_SUITE_P(Modes, Adapters,
                                            AdapterCase{"2", "2", {640, 200}, {640, 200}},
                                            // Mode 1's 80-column switch shows the title in
                                            // mode 2; the runs are flown in mode 1.
-                                           AdapterCase{"1", "1", {640, 200}, {320, 200}}));
+                                           AdapterCase{"1", "1", {640, 200}, {320, 200}}),
+                         NamedByFields{});
 
 TEST(Session, ExitStatusTellsHowTheSessionEnded) {
   testing::TempDir dir;

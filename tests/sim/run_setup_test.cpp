@@ -10,10 +10,14 @@
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "sim_support.h"
+#include "support/case_names.h"
 #include "support/fake_device.h"
 
 namespace orvane {
 namespace {
+
+using orvane::testing::NamedBy;
+using orvane::testing::NamedByFields;
 
 // A record left over from an earlier run, every field the set-up writes
 // holding something else.
@@ -123,7 +127,8 @@ INSTANTIATE_TEST_SUITE_P(Heights, SetUpCountdown,
                                            CountdownCase{0.075f, 9150.0f, 32},  // 31.5 up to 32
                                            CountdownCase{0.15f, 9300.0f, 32},   // 31 + 1
                                            CountdownCase{0.225f, 9450.0f, 32},  // 32.5 down to 32
-                                           CountdownCase{0.3f, 9600.0f, 33}));  // 32 + 1
+                                           CountdownCase{0.3f, 9600.0f, 33}),
+                         NamedByFields{});  // 32 + 1
 
 TEST(SetUpRun, MakesExactlySevenDrawsAndUsesThemInOrder) {
   testing::FakePc game, reference;
@@ -202,7 +207,7 @@ TEST_P(SetUpScreen, SelectsTheModeAgainAndDrawsTheEmptyCameraFrame) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, SetUpScreen, ::testing::Values(9, 2, 1));
+INSTANTIATE_TEST_SUITE_P(Modes, SetUpScreen, ::testing::Values(9, 2, 1), NamedBy{"mode"});
 
 }  // namespace
 }  // namespace orvane
