@@ -70,10 +70,26 @@ INSTANTIATE_TEST_SUITE_P(
         StageCase{"midnight in stage 1", {-86399.9f, 0.25f}, 0.025f, 2}),
     NamedByFields{});
 
-TEST(Calibration, StagesCountTenTimesLongerEachTime) {
+// Where no stage lasts a tenth of a second, all run: the PC's four, then
+// stages ten times longer each.
+TEST(Calibration, StagesRunThePcsFourThenTenTimesLongerOnes) {
   FakeStages fake;
   fake.calibrate();
   EXPECT_THAT(fake.limits, ElementsAre(1000, 10000, 50000, 100000, 1e6, 1e7, 1e8));
+}
+
+// Whichever stage ends the measurement, the calibration is the time of a
+// thousand passes.
+TEST(Calibration, EveryStageGivesTheTimeOfAThousandPasses) {
+  for (size_t stage = 0; stage < 7; ++stage) {
+    FakeStages fake;
+    fake.elapsed = std::vector<float>(stage, 0.0f);
+    fake.elapsed.push_back(0.5f);
+    const float calibration = fake.calibrate();
+    ASSERT_EQ(fake.limits.size(), stage + 1);
+    EXPECT_FLOAT_EQ(calibration, static_cast<float>(0.5 * 1000 / fake.limits.back()))
+        << "stage " << stage + 1;
+  }
 }
 
 TEST(Calibration, CountedLoopMakesExactlyTheLimitsPasses) {

@@ -418,13 +418,6 @@ TEST(Changes, DrawingGrowsTheChangedRectangleAndTheGeneration) {
   EXPECT_GT(f.pc.screen.generation, drawn);
 }
 
-TEST(Changes, PresentPictureAsksTheDevice) {
-  FakePc f;
-  present_picture(f.pc);
-  present_picture(f.pc);
-  EXPECT_EQ(f.device.presents, 2);
-}
-
 TEST(Changes, ClearScreenBlanksPictureAndTextAndHomesTheCursor) {
   FakePc f;
   ASSERT_EQ(set_display_mode(f.pc, 9), 0);

@@ -66,10 +66,21 @@ TEST(TraceReal, ReadsBackAsTheSame32BitValue) {
   EXPECT_EQ(trace_real(33.333332f), "33.3333321");
 }
 
-TEST(Trace, WithoutASinkWritesNothing) {
-  Trace trace;
-  EXPECT_FALSE(trace.enabled());
-  trace.event("frame").field("n", 1).field("x", 2.0f).field("s", "t").field("l", {1.0f});
+// Switched off, the trace writes nowhere: neither to the sink it had, nor to
+// the program's output.
+TEST_F(TraceLine, SwitchedOffWritesNothing) {
+  trace_.event("before");
+  trace_.set_sink(nullptr);
+  EXPECT_FALSE(trace_.enabled());
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  trace_.event("frame").field("n", 1).field("x", 2.0f).field("s", "t").field("l", {1.0f});
+  Trace never_on;
+  never_on.event("frame").field("n", 2);
+  std::fflush(nullptr);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(written(sink_), "{\"event\":\"before\"}\n");
 }
 
 }  // namespace

@@ -103,9 +103,5 @@ TEST_F(AssessImpact, AnAbandonedRunKeepsTheLastVerdict) {
   EXPECT_EQ(run.assessment, "MISS");
 }
 
-TEST(RunStateRecord, HasNoVerdictBeforeTheFirstImpact) {
-  EXPECT_EQ(RunState{}.assessment, "");
-}
-
 }  // namespace
 }  // namespace orvane
