@@ -62,7 +62,7 @@ void become_ordinary_user() {
 // ---- Reading failures -----------------------------------------------------------
 
 TEST_F(FileEndings, ABlankLastLineReadsPastTheEnd) {
-  given_fixture("blank_last_line.dat");
+  given_fixture("blank_line_at_end.dat");
   expect_left_behind(bytes());
   open_file(pc, kFileName, FileMode::input);
   std::string name;

@@ -4,12 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <string_view>
 
 #include "platform/files.h"
 #include "support/fake_device.h"
+#include "support/fixtures.h"
 #include "support/temp_dir.h"
 
 namespace orvane::testing {
@@ -30,10 +30,7 @@ class FilesTest : public ::testing::Test {
   Platform& pc = fake.pc;
 
   void given(const std::string& bytes) { write_file(kFileName, bytes); }
-  void given_fixture(std::string_view fixture) {
-    std::filesystem::copy_file(std::filesystem::path(ORVANE_TEST_DATA) / "files" / fixture,
-                               kFileName);
-  }
+  void given_fixture(std::string_view name) { given(fixture(name)); }
   std::string bytes() const { return read_file(kFileName); }
   static std::string temp_name() { return std::string(kFileName) + ".new"; }
 };
