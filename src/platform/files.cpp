@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/display.h"
+#include "platform/fixed_width.h"
 #include "platform/number_text.h"
 #include "platform/platform.h"
 
@@ -339,8 +340,7 @@ ReadFailure read_text_field(FieldReader& r, std::string& text, int width) {
     value.erase(value.find_last_not_of(' ') + 1);
   }
   end_field(r);
-  value.resize(static_cast<size_t>(width > 0 ? width : 0), ' ');
-  text = std::move(value);
+  text = fixed_width(value, width);
   return {};
 }
 

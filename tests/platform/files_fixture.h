@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/files.h"
+#include "platform/fixed_width.h"
 #include "support/fake_device.h"
 #include "support/fixtures.h"
 #include "support/temp_dir.h"
@@ -18,9 +19,7 @@ inline constexpr const char* kFileName = "TEST.DAT";
 
 // A name cut or padded to the 30 characters of a name field.
 inline std::string pad30(std::string_view name) {
-  std::string n(name.substr(0, 30));
-  n.resize(30, ' ');
-  return n;
+  return fixed_width(name, 30);
 }
 
 class FilesTest : public ::testing::Test {

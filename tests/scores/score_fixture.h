@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/fixed_width.h"
 #include "platform/platform.h"
 #include "scores/score_file.h"
 #include "support/fake_device.h"
@@ -46,9 +47,7 @@ class AnsweringDevice : public FakeDevice {
 
 // A name cut or padded to the 30 characters of the file.
 inline std::string name30(std::string_view name) {
-  std::string n(name.substr(0, kNameWidth));
-  n.resize(kNameWidth, ' ');
-  return n;
+  return fixed_width(name, kNameWidth);
 }
 
 // One record line as the game writes it.
