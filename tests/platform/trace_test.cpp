@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 namespace orvane {
@@ -59,7 +59,9 @@ TEST(TraceReal, ReadsBackAsTheSame32BitValue) {
   for (float v : {0.1f, 1.0f / 3.0f, 43201.96f, -4224.71875f, 1e-30f, 3.4028235e38f, 16777217.0f,
                   0.0f, 50.0f, 33.333332f}) {
     const std::string text = trace_real(v);
-    EXPECT_EQ(std::strtof(text.c_str(), nullptr), v) << text;
+    float back = 0;
+    std::from_chars(text.data(), text.data() + text.size(), back);
+    EXPECT_EQ(back, v) << text;
     EXPECT_EQ(text.find(' '), std::string::npos);
   }
   EXPECT_EQ(trace_real(50.0f), "50");
