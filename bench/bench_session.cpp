@@ -47,9 +47,9 @@ class ReportingDevice : public SimDevice {
  public:
   ReportingDevice(SimOptions options, int report_fd)
       : SimDevice(std::move(options)), report_fd_(report_fd) {}
-  [[noreturn]] void finish(int status) override {
+  int shut_down(int status, const Screen& picture) override {
     bench::send_report(report_fd_, status == 0 ? now() : -1.0);
-    SimDevice::finish(status);
+    return SimDevice::shut_down(status, picture);
   }
 
  private:

@@ -29,16 +29,15 @@ class FirstStrokeDevice : public Device {
   bool offers_mode(int16_t) override { return true; }
   bool offers_80_columns_in_mode_1() override { return true; }
   double start_time_of_day() override { return 43200; }
-  double read_time() override { return bench::seconds_since(start_); }
-  void collect_keys() override {}
-  void wait_for_input(WaitKind, double) override {}
-  void wait_for_tick(double) override {}
-  void present() override {
+  double read_time(const Screen&, DeviceAnswer&) override { return bench::seconds_since(start_); }
+  void collect_input(const Screen&, DeviceAnswer&) override {}
+  void wait_for_input(WaitKind, double, const Screen&, DeviceAnswer&) override {}
+  void wait_for_tick(double, const Screen&, DeviceAnswer&) override {}
+  void present(const Screen&, DeviceAnswer&) override {
     bench::send_report(report_fd_, bench::seconds_since(start_));
     std::_Exit(0);
   }
-  void text_printed(std::string_view, bool) override {}
-  [[noreturn]] void finish(int status) override { std::_Exit(status == 0 ? 121 : status); }
+  int shut_down(int status, const Screen&) override { return status == 0 ? 121 : status; }
 
  private:
   int report_fd_;

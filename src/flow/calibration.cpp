@@ -4,7 +4,7 @@
 
 #include "platform/clock.h"
 #include "platform/display.h"
-#include "platform/files.h"
+#include "platform/ending.h"
 #include "platform/platform.h"
 
 namespace orvane {

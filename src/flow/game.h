@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "flow/play_totals.h"
 #include "platform/numbers.h"
+#include "scores/play_totals.h"
 #include "sim/run_state.h"
 
 namespace orvane {

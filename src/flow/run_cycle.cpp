@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/display.h"
-#include "platform/files.h"
+#include "platform/ending.h"
 #include "platform/keyboard.h"
 #include "platform/platform.h"
 #include "scores/score_entry.h"

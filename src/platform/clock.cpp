@@ -9,8 +9,7 @@
 namespace orvane {
 
 int64_t current_tick(Platform& pc) {
-  return pc.clock.start_tick +
-         static_cast<int64_t>(std::floor(pc.device.read_time() * kTicksPerSecond));
+  return pc.clock.start_tick + static_cast<int64_t>(std::floor(device_time(pc) * kTicksPerSecond));
 }
 
 double tick_time(const Platform& pc, int64_t tick) {
@@ -32,7 +31,7 @@ float seconds_of_day(int64_t tick) {
 float clock_seconds(Platform& pc) {
   const int64_t tick = current_tick(pc);
   pc.clock_read_since_poll = true;
-  if (tick == pc.clock.last_tick) pc.device.wait_for_tick(tick_time(pc, tick + 1));
+  if (tick == pc.clock.last_tick) wait_for_tick(pc, tick_time(pc, tick + 1));
   pc.clock.last_tick = tick;
   return seconds_of_day(tick);
 }

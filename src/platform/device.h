@@ -1,36 +1,42 @@
 #pragma once
-// The one seam between the PC the game sees and today's machine. Everything
-// above it (modes, text cells, the key buffer, the tick clock, files) is
-// ordinary code shared by every device; a device only presents pictures,
+// The one seam between the PC the game sees and today's machine, crossed one
+// way. Everything above it (modes, text cells, the key buffer, the tick
+// clock, files, the end of the program) is ordinary code shared by every
+// device. A device never sees the platform: each call hands it what it needs
+// (the picture, read only) and it answers with what happened (keys pressed,
+// the picture presented, a wish to end). A device only presents pictures,
 // delivers keys, tells the time and waits.
 
 #include <cstdint>
+#include <deque>
+#include <optional>
 #include <string_view>
+
+#include "platform/pc_keys.h"
+#include "platform/screen.h"
 
 namespace orvane {
 
-struct Platform;
-
-// A key as the PC's keyboard delivers it: an ordinary key has its character
-// code and scan code; an extended key (cursor keys, Home, End, PgUp, PgDn,
-// Ins, Del, F1..F12) has character code 0 and its scan code.
-struct PcKey {
-  uint8_t code = 0;
-  uint8_t scan = 0;
+// What a device call that may take input hands back to the platform.
+struct DeviceAnswer {
+  std::deque<PcKey> keys;         // pressed, oldest first, not yet in the PC's buffer
+  bool presented = false;         // the picture's changed rectangle went to the display
+  std::optional<int> end_status;  // the program is to end with this status (the window
+                                  // closed, Ctrl+C, the runner's script ran out or its
+                                  // time limit was reached)
 };
 
 // Why the program waits, so a device can tell a player's pause from a run.
 enum class WaitKind {
   key,   // wait_key, read_line: nothing happens until a key arrives
   idle,  // the keyboard is polled again and again with nothing else going on
+  rest,  // a counted pause of the title, on a device whose time runs while the
+         // program counts: it lasts until `until` whatever is pressed
 };
 
 class Device {
  public:
   virtual ~Device() = default;
-
-  // The platform this device serves; set once, before anything else is called.
-  void attach(Platform& pc) { pc_ = &pc; }
 
   // The display adapter: can it show this mode code (9, 2, 1, 0)?
   virtual bool offers_mode(int16_t mode) = 0;
@@ -40,41 +46,52 @@ class Device {
   // Seconds of the local time of day when the program started: the anchor of
   // the tick clock.
   virtual double start_time_of_day() = 0;
-  // Seconds since the program started, never going back. Called by every
-  // clock reading (a simulated device advances its time here).
-  virtual double read_time() = 0;
 
-  // Called by every keyboard read: move the keys that arrived into pc.keys,
-  // as the buffer has room (a simulated device advances its time here too).
-  virtual void collect_keys() = 0;
-  // The key buffer is empty and the program can do nothing until a key
-  // arrives (kind key), or it polls the keyboard without end (kind idle).
-  // Returns when a key may have arrived; for idle at the latest at `until`
-  // seconds since start (negative: no bound). Presents a changed picture first.
-  virtual void wait_for_input(WaitKind kind, double until) = 0;
+  // Every call below may take input: keys pressed go into answer.keys, a
+  // wish to end into answer.end_status (after which the device is asked
+  // nothing but shut_down).
+
+  // Seconds since the program started, never going back. Called by every
+  // clock reading (a simulated device advances its time here; a window
+  // hears its events now and then while the program only reads the clock).
+  virtual double read_time(const Screen& picture, DeviceAnswer& answer) = 0;
+  // Called by every keyboard read: the keys that arrived since the last call
+  // (a simulated device advances its time here too).
+  virtual void collect_input(const Screen& picture, DeviceAnswer& answer) = 0;
+  // The program can do nothing until a key arrives (kind key), polls the
+  // keyboard without end (kind idle), or rests (kind rest). Returns when a
+  // key may have arrived (kind rest: not before `until`); for idle and rest
+  // at the latest at `until` seconds since start (negative: no bound).
+  // Presents a changed picture first.
+  virtual void wait_for_input(WaitKind kind, double until, const Screen& picture,
+                              DeviceAnswer& answer) = 0;
   // The clock was read twice within one tick, so nothing changes before the
   // next tick at `next_tick` seconds since start. Presents a changed picture
   // first. A simulated device does nothing.
-  virtual void wait_for_tick(double next_tick) = 0;
+  virtual void wait_for_tick(double next_tick, const Screen& picture, DeviceAnswer& answer) = 0;
   // The program pauses by counting (between the title's strokes): present the
   // picture if it changed.
-  virtual void present() = 0;
+  virtual void present(const Screen& picture, DeviceAnswer& answer) = 0;
 
   // Does a busy counting loop take this device's time? A simulated device's
   // time stands still while the program counts, so measuring how long a
   // counted loop lasts tells it nothing.
   virtual bool counting_takes_time() { return true; }
+  // A keyboard loses a key pressed while the PC's buffer is full, as the PC's
+  // own does (a key held down must not pile up repeats); a script's keys wait
+  // for room instead.
+  virtual bool full_buffer_loses_keys() { return false; }
 
   // Text the program prints, as it prints it; end_line when the line ends.
   // The terminal device writes it to standard output.
-  virtual void text_printed(std::string_view text, bool end_line) = 0;
+  virtual void text_printed(std::string_view /*text*/, bool /*end_line*/) {}
 
-  // The program ends with this status. The platform has settled its files
-  // before; the device does its last duties and exits the process.
-  [[noreturn]] virtual void finish(int status) = 0;
-
- protected:
-  Platform* pc_ = nullptr;
+  // The program ends with this status; the platform has settled its files
+  // and exits the process once this returns. The device does its last duties
+  // with the last picture (the runner writes it out, the window closes) and
+  // returns the status to exit with: a runner whose last picture cannot be
+  // written fails a session that would have ended well.
+  virtual int shut_down(int status, const Screen& picture) = 0;
 };
 
 }  // namespace orvane

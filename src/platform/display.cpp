@@ -35,7 +35,7 @@ void clear_screen(Platform& pc) {
 }
 
 void present_picture(Platform& pc) {
-  pc.device.present();
+  present_screen(pc);
 }
 
 }  // namespace orvane

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/numbers.h"
+#include "platform/record_text.h"
 
 namespace orvane {
 
@@ -32,67 +33,12 @@ void read_field(Platform& pc, std::string& text, int width = 30);
 void read_field(Platform& pc, int16_t& integer);
 void read_field(Platform& pc, float& real);
 
-// One field of a record to write: a text (written in double quotes), an
-// integer or a real (written as their number texts).
-struct RecordField {
-  enum class Kind { text, integer, real };
-  Kind kind;
-  std::string_view text{};
-  int16_t integer = 0;
-  float real = 0;
-
-  RecordField(std::string_view t) : kind(Kind::text), text(t) {}
-  RecordField(const char* t) : kind(Kind::text), text(t) {}
-  RecordField(int16_t i) : kind(Kind::integer), integer(i) {}
-  RecordField(float r) : kind(Kind::real), real(r) {}
-};
-
 // One line on the open output file: the fields separated by commas, then
 // bytes 13 and 10.
 void write_record(Platform& pc, std::initializer_list<RecordField> fields);
 
-// ---- The reading rules over a file's bytes ------------------------------------------
-// What read_field and write_record do, without a platform: a read that fails
-// reports its failure instead of ending the program, so a damaged file can be
-// taken apart (by the fuzzers and the stress tests) without stopping anything.
-
-// The data that reading sees: the bytes before the first Ctrl-Z.
-std::string_view file_data(std::string_view bytes);
-
-struct FieldReader {
-  std::string_view data;  // file_data of the file's bytes
-  size_t position = 0;    // the next byte to read
-  bool at_end() const { return position >= data.size(); }
-};
-
-// Why a read failed: the system's text ("Input past end of file", "Overflow")
-// and its cause. An empty text: the field was read.
-struct ReadFailure {
-  std::string text;
-  std::string cause;
-  bool failed() const { return !text.empty(); }
-};
-
-// The next field into its destination, which is left alone when the read fails.
-ReadFailure read_text_field(FieldReader& reader, std::string& text, int width = 30);
-ReadFailure read_integer_field(FieldReader& reader, int16_t& integer);
-ReadFailure read_real_field(FieldReader& reader, float& real);
-
-// The bytes of the line that write_record writes for these fields.
-std::string record_line(std::initializer_list<RecordField> fields);
-
-// Closes the open file and ends the program with status 0; the screen keeps
-// its last picture.
-[[noreturn]] void end_program(Platform& pc);
-
-// A platform failure: stops the program with the system's text ("Input past
-// end of file", "Overflow", "File not found", ...), the file's name and the
-// cause, on the screen and on standard error, with status 1. An output file
-// being written is abandoned, so the previous file stays whole.
-[[noreturn]] void platform_failure(Platform& pc, std::string_view text, std::string_view cause);
-
-// The device ends the program early (the runner's script ran out, the window
-// was closed): files are settled as in a failure, without a message.
-[[noreturn]] void stop_program(Platform& pc, int status);
+// The program ends: an input file is let go, and a save still in progress is
+// abandoned, so the file it was to replace stays as it was.
+void settle_open_file(Platform& pc);
 
 }  // namespace orvane

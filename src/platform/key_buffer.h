@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/device.h"
+#include "platform/pc_keys.h"
 
 namespace orvane {
 
@@ -36,13 +36,5 @@ class KeyBuffer {
   size_t count_ = 0;
   uint64_t arrivals_ = 0;
 };
-
-// Scan codes of the extended keys the game and the runner know.
-namespace scan {
-inline constexpr uint8_t kF1 = 59;  // F1..F10 are 59..68
-inline constexpr uint8_t kF11 = 133, kF12 = 134;
-inline constexpr uint8_t kHome = 71, kUp = 72, kPgUp = 73, kLeft = 75, kRight = 77;
-inline constexpr uint8_t kEnd = 79, kDown = 80, kPgDn = 81, kIns = 82, kDel = 83;
-}  // namespace scan
 
 }  // namespace orvane

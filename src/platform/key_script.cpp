@@ -3,8 +3,8 @@
 #include <array>
 #include <cctype>
 
-#include "platform/key_buffer.h"
 #include "platform/number_text.h"
+#include "platform/pc_keys.h"
 
 namespace orvane {
 
@@ -18,11 +18,11 @@ struct NamedKey {
 // Ordinary keys carry their character and the PC's scan code; extended keys
 // a zero character and the scan code.
 constexpr std::array<NamedKey, 27> kNamedKeys{{
-    {"esc", {27, 1}},
-    {"enter", {13, 28}},
-    {"backspace", {8, 14}},
-    {"tab", {9, 15}},
-    {"space", {32, 57}},
+    {"esc", {27, scan::kEscape}},
+    {"enter", {13, scan::kEnter}},
+    {"backspace", {8, scan::kBackspace}},
+    {"tab", {9, scan::kTab}},
+    {"space", {32, scan::kSpace}},
     {"up", {0, scan::kUp}},
     {"down", {0, scan::kDown}},
     {"left", {0, scan::kLeft}},

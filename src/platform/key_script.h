@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/device.h"
+#include "platform/pc_keys.h"
 
 namespace orvane {
 

@@ -23,10 +23,10 @@ std::string key_text(PcKey key) {
 // The next key, waiting for it as long as it takes.
 PcKey next_key(Platform& pc) {
   pc.previous_poll_empty = false;
-  pc.device.collect_keys();
+  collect_keys(pc);
   while (pc.keys.empty()) {
-    pc.device.wait_for_input(WaitKind::key, -1);
-    pc.device.collect_keys();
+    wait_for_input(pc, WaitKind::key, -1);
+    collect_keys(pc);
   }
   return pc.keys.pop();
 }
@@ -50,13 +50,13 @@ void erase_last_character(Platform& pc) {
 }  // namespace
 
 std::string poll_key(Platform& pc) {
-  pc.device.collect_keys();
+  collect_keys(pc);
   // A loop that polls again and again while it neither reads the clock nor
   // draws waits for nothing but a key: let the device rest until one comes.
   if (pc.keys.empty() && pc.previous_poll_empty && !pc.clock_read_since_poll &&
       pc.screen.generation == pc.idle_generation) {
-    pc.device.wait_for_input(WaitKind::idle, -1);
-    pc.device.collect_keys();
+    wait_for_input(pc, WaitKind::idle, -1);
+    collect_keys(pc);
   }
   if (!pc.keys.empty()) {
     pc.previous_poll_empty = false;
@@ -102,7 +102,7 @@ std::string read_line(Platform& pc, std::string_view prompt, int16_t width) {
 
 void pause_seconds(Platform& pc, int16_t seconds) {
   pc.previous_poll_empty = false;
-  pc.device.collect_keys();
+  collect_keys(pc);
   // Keys that were waiting before the pause do not end it; one pressed during it does.
   const uint64_t keys_before = pc.keys.arrivals();
   // 18.2 ticks a second, the part of a tick dropped: 2 seconds are 36 ticks.
@@ -111,8 +111,8 @@ void pause_seconds(Platform& pc, int16_t seconds) {
   for (;;) {
     if (pc.keys.arrivals() != keys_before) return;
     if (current_tick(pc) >= end) return;
-    pc.device.wait_for_input(WaitKind::idle, tick_time(pc, end));
-    pc.device.collect_keys();
+    wait_for_input(pc, WaitKind::idle, tick_time(pc, end));
+    collect_keys(pc);
   }
 }
 

@@ -7,7 +7,6 @@
 // byte.
 
 #include <cstdint>
-#include <deque>
 #include <string>
 
 #include "platform/device.h"
@@ -37,33 +36,31 @@ class SimDevice : public Device {
   bool offers_mode(int16_t mode) override;
   bool offers_80_columns_in_mode_1() override;
   double start_time_of_day() override { return options_.clock; }
-  double read_time() override;
-  void collect_keys() override;
-  void wait_for_input(WaitKind kind, double until) override;
-  void wait_for_tick(double) override {}
-  void present() override {}
+  double read_time(const Screen& picture, DeviceAnswer& answer) override;
+  void collect_input(const Screen& picture, DeviceAnswer& answer) override;
+  void wait_for_input(WaitKind kind, double until, const Screen& picture,
+                      DeviceAnswer& answer) override;
+  void wait_for_tick(double, const Screen&, DeviceAnswer&) override {}
+  void present(const Screen&, DeviceAnswer&) override {}
   bool counting_takes_time() override { return false; }
-  void text_printed(std::string_view, bool) override {}
-  [[noreturn]] void finish(int status) override;
+  int shut_down(int status, const Screen& picture) override;
 
   // Simulated seconds since start.
   double now() const { return static_cast<double>(time_us_) / 1e6; }
-  // Keys the script pressed that have not yet found room in the buffer.
-  size_t pending_keys() const { return pending_.size(); }
 
  private:
-  void advance_to(int64_t time_us);
-  void run_due_commands();
+  // Moves the time on; past the limit, the answer asks to end.
+  void advance_to(int64_t time_us, DeviceAnswer& answer);
+  // The script's commands whose time has come: keys pressed go into the
+  // answer, pictures and text grids are written.
+  void run_due_commands(const Screen& picture, DeviceAnswer& answer);
   // The time of the next `wait`; -1 when the script has run out.
   int64_t next_wait_us() const;
-  bool write_picture(const std::string& path);
-  bool write_text(const std::string& path);
 
   SimOptions options_;
   int64_t time_us_ = 0;
   int64_t limit_us_;
   size_t next_command_ = 0;
-  std::deque<PcKey> pending_;
 };
 
 }  // namespace orvane

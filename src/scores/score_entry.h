@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "flow/play_totals.h"
+#include "scores/play_totals.h"
 #include "scores/score_file.h"
 
 namespace orvane {

@@ -4,6 +4,7 @@
 
 #include "platform/keyboard.h"
 #include "platform/numbers.h"
+#include "platform/pc_keys.h"
 
 namespace orvane {
 
@@ -14,21 +15,21 @@ inline constexpr unsigned char kEscape = 27;
 // Num Lock off (or the separate cursor keys): the keypad's scan codes.
 SteerCommand steer_command_of_scan(unsigned char scan) {
   switch (scan) {
-    case 77:
+    case scan::kRight:
       return steer::right;
-    case 73:
+    case scan::kPgUp:
       return steer::up_right;
-    case 72:
+    case scan::kUp:
       return steer::up;
-    case 71:
+    case scan::kHome:
       return steer::up_left;
-    case 75:
+    case scan::kLeft:
       return steer::left;
-    case 79:
+    case scan::kEnd:
       return steer::down_left;
-    case 80:
+    case scan::kDown:
       return steer::down;
-    case 81:
+    case scan::kPgDn:
       return steer::down_right;
     default:
       return steer::none;

@@ -33,9 +33,9 @@ std::vector<Letter> letters(const TitleOutlines& t) {
 class PresentRecorder : public testing::FakeDevice {
  public:
   std::vector<uint64_t> shown;
-  void present() override {
-    FakeDevice::present();
-    shown.push_back(pc_->screen.generation);
+  void present(const Screen& picture, DeviceAnswer& answer) override {
+    FakeDevice::present(picture, answer);
+    shown.push_back(picture.generation);
   }
 };
 

@@ -25,7 +25,9 @@ class TickDevice : public FakeDevice {
  public:
   std::vector<double> tick_waits;
   TickDevice() { step = 0; }
-  void wait_for_tick(double next_tick) override { tick_waits.push_back(next_tick); }
+  void wait_for_tick(double next_tick, const Screen&, DeviceAnswer&) override {
+    tick_waits.push_back(next_tick);
+  }
 };
 
 // The middle of tick n after the start.

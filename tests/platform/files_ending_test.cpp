@@ -16,7 +16,9 @@
 
 #include "files_fixture.h"
 #include "platform/display.h"
+#include "platform/ending.h"
 #include "platform/files.h"
+#include "platform/keyboard.h"
 #include "platform/platform.h"
 
 namespace orvane::testing {
@@ -31,14 +33,11 @@ constexpr int kLeftWrong = 7;
 
 class FileEndings : public FilesTest {
  protected:
-  // Called as the program ends: unless the score file holds `expected` and no
-  // temporary is left over, the process exits with kLeftWrong instead.
+  // What an end left behind: the file holds `expected`, and no temporary is
+  // left over.
   void expect_left_behind(const std::string& expected) {
-    fake.device.on_finish = [expected](int) {
-      if (read_file(kFileName) != expected || std::filesystem::exists(temp_name())) {
-        std::_Exit(kLeftWrong);
-      }
-    };
+    EXPECT_EQ(bytes(), expected);
+    EXPECT_FALSE(std::filesystem::exists(temp_name()));
   }
 
   void save(int records) {
@@ -63,7 +62,7 @@ void become_ordinary_user() {
 
 TEST_F(FileEndings, ABlankLastLineReadsPastTheEnd) {
   given_fixture("blank_line_at_end.dat");
-  expect_left_behind(bytes());
+  const std::string before = bytes();
   open_file(pc, kFileName, FileMode::input);
   std::string name;
   int16_t count = 0;
@@ -76,6 +75,7 @@ TEST_F(FileEndings, ABlankLastLineReadsPastTheEnd) {
   read_field(pc, name);
   EXPECT_EQ(name, pad30(""));
   EXPECT_EXIT(read_field(pc, count), ExitedWithCode(1), "Input past end of file \\(TEST\\.DAT: ");
+  expect_left_behind(before);
 }
 
 TEST_F(FileEndings, TheFailureIsShownOnTheScreenAtTheStartOfALine) {
@@ -154,19 +154,18 @@ TEST_F(FileEndings, AReadOnlyDirectoryRefusesTheSaveAndKeepsTheFile) {
   given(kOldBytes);
   ASSERT_EQ(::chmod(kFileName, 0666), 0);
   ASSERT_EQ(::chmod(".", 0555), 0);
-  expect_left_behind(kOldBytes);
   EXPECT_EXIT(
       {
         become_ordinary_user();
         open_file(pc, kFileName, FileMode::output);
       },
       ExitedWithCode(1), "Permission denied \\(TEST\\.DAT: .*TEST\\.DAT\\.new");
+  expect_left_behind(kOldBytes);
   // A missing file cannot be created there either.
   std::filesystem::permissions(".", std::filesystem::perms::owner_all,
                                std::filesystem::perm_options::add);
   std::filesystem::remove(kFileName);
   ASSERT_EQ(::chmod(".", 0555), 0);
-  fake.device.on_finish = nullptr;
   EXPECT_EXIT(
       {
         become_ordinary_user();
@@ -179,18 +178,17 @@ TEST_F(FileEndings, AWriteProtectedFileRefusesTheSave) {
   given(kOldBytes);
   ASSERT_EQ(::chmod(kFileName, 0444), 0);
   ASSERT_EQ(::chmod(".", 0777), 0);
-  expect_left_behind(kOldBytes);
   EXPECT_EXIT(
       {
         become_ordinary_user();
         open_file(pc, kFileName, FileMode::output);
       },
       ExitedWithCode(1), "Permission denied");
+  expect_left_behind(kOldBytes);
 }
 
 TEST_F(FileEndings, AFullDiskAbandonsTheSave) {
   given(kOldBytes);
-  expect_left_behind(kOldBytes);
   EXPECT_EXIT(
       {
         // Files may grow to 100 bytes: the save below needs more.
@@ -202,41 +200,52 @@ TEST_F(FileEndings, AFullDiskAbandonsTheSave) {
         close_file(pc);
       },
       ExitedWithCode(1), "Disk full \\(TEST\\.DAT: ");
+  expect_left_behind(kOldBytes);
 }
 
 // ---- The ends of the program ----------------------------------------------------
 
 TEST_F(FileEndings, EndProgramFinishesTheSave) {
   given(kOldBytes);
-  expect_left_behind(saved_bytes(3));
   EXPECT_EXIT(
       {
         save(3);
         end_program(pc);
       },
       ExitedWithCode(0), "");
+  expect_left_behind(saved_bytes(3));
 }
 
 TEST_F(FileEndings, StoppingTheProgramAbandonsTheSave) {
   given(kOldBytes);
+  save(3);
+  EXPECT_EQ(finish_program(pc, 2), 2);
+  EXPECT_EQ(fake.device.shut_down_with, 2);
   expect_left_behind(kOldBytes);
-  EXPECT_EXIT(
-      {
-        save(3);
-        stop_program(pc, 2);
-      },
-      ExitedWithCode(2), "");
 }
 
 TEST_F(FileEndings, AFailureAbandonsTheSave) {
   given(kOldBytes);
-  expect_left_behind(kOldBytes);
   EXPECT_EXIT(
       {
         save(3);
         platform_failure(pc, "Device I/O error", "the test");
       },
       ExitedWithCode(1), "Device I/O error \\(TEST\\.DAT: the test\\)");
+  expect_left_behind(kOldBytes);
+}
+
+TEST_F(FileEndings, TheDeviceAskingToEndStopsTheProgramAtOnce) {
+  given(kOldBytes);
+  fake.device.end_with = 5;
+  EXPECT_EXIT(
+      {
+        save(3);
+        poll_key(pc);
+        std::_Exit(kLeftWrong);
+      },
+      ExitedWithCode(5), "");
+  expect_left_behind(kOldBytes);
 }
 
 // ---- A save interrupted -------------------------------------------------------

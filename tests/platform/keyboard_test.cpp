@@ -65,12 +65,13 @@ TEST(PollKey, GivesNothingOneCharacterOrAZeroAndTheScanCode) {
 class IdleCountingDevice : public FakeDevice {
  public:
   int idle_waits = 0;
-  void wait_for_input(WaitKind kind, double until) override {
+  void wait_for_input(WaitKind kind, double until, const Screen& picture,
+                      DeviceAnswer& answer) override {
     if (kind == WaitKind::idle && until < 0) {
       ++idle_waits;
       type("k");
     }
-    FakeDevice::wait_for_input(kind, until);
+    FakeDevice::wait_for_input(kind, until, picture, answer);
   }
 };
 
@@ -205,14 +206,15 @@ class PauseDevice : public FakeDevice {
  public:
   double press_at = -1;
   PauseDevice() { step = 0; }
-  void wait_for_input(WaitKind kind, double until) override {
+  void wait_for_input(WaitKind kind, double until, const Screen& picture,
+                      DeviceAnswer& answer) override {
     if (press_at >= 0 && until > press_at) {
       time = press_at;
       press_at = -1;
       type("p");
       return;
     }
-    FakeDevice::wait_for_input(kind, until);
+    FakeDevice::wait_for_input(kind, until, picture, answer);
   }
   int64_t tick() const { return static_cast<int64_t>(std::floor(time * kTicksPerSecond)); }
 };

@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <string>
 
 #include "platform/display.h"
@@ -15,8 +17,6 @@
 
 namespace orvane {
 namespace {
-
-using ::testing::ExitedWithCode;
 
 SimOptions with_script(const char* script, double limit = 3600) {
   SimOptions options;
@@ -64,9 +64,9 @@ TEST(SimDevice, TheClockStartsAtTheGivenTimeOfDay) {
 
 TEST(SimDevice, EveryReadingAndEveryKeyboardReadTakesAMillisecond) {
   Sim sim(SimOptions{});
-  EXPECT_DOUBLE_EQ(sim.device.read_time(), 0.001);
-  EXPECT_DOUBLE_EQ(sim.device.read_time(), 0.002);
-  sim.device.collect_keys();
+  EXPECT_DOUBLE_EQ(device_time(sim.pc), 0.001);
+  EXPECT_DOUBLE_EQ(device_time(sim.pc), 0.002);
+  collect_keys(sim.pc);
   EXPECT_DOUBLE_EQ(sim.device.now(), 0.003);
   // A poll of the keyboard is a keyboard read.
   poll_key(sim.pc);
@@ -76,18 +76,18 @@ TEST(SimDevice, EveryReadingAndEveryKeyboardReadTakesAMillisecond) {
 TEST(SimDevice, KeysArriveWhenTheirTimeIsReached) {
   Sim sim(with_script("wait 0.005\nkey a\n"));
   for (int i = 0; i < 4; ++i) {
-    sim.device.collect_keys();
+    collect_keys(sim.pc);
     EXPECT_TRUE(sim.pc.keys.empty()) << i;
   }
-  sim.device.collect_keys();
+  collect_keys(sim.pc);
   EXPECT_EQ(sim.pc.keys.size(), 1u);
 }
 
 TEST(SimDevice, KeysEnterTheBufferAsItHasRoom) {
   Sim sim(with_script("type abcdefghijklmnopqrst\n"));
-  sim.device.collect_keys();
+  collect_keys(sim.pc);
   EXPECT_EQ(sim.pc.keys.size(), 15u);
-  EXPECT_EQ(sim.device.pending_keys(), 5u);
+  EXPECT_EQ(sim.pc.waiting_keys.size(), 5u);
   std::string read;
   for (int i = 0; i < 20; ++i) read += poll_key(sim.pc);
   EXPECT_EQ(read, "abcdefghijklmnopqrst");  // none lost
@@ -105,15 +105,35 @@ TEST(SimDevice, AWaitForAKeyJumpsToTheNextWait) {
 
 TEST(SimDevice, ABoundedWaitEndsAtItsBoundOrAtTheNextWait) {
   Sim sim(with_script("wait 5\nkey a\n"));
-  sim.device.wait_for_input(WaitKind::idle, 2);
+  wait_for_input(sim.pc, WaitKind::idle, 2);
   EXPECT_DOUBLE_EQ(sim.device.now(), 2);
-  sim.device.wait_for_input(WaitKind::idle, 8);
+  wait_for_input(sim.pc, WaitKind::idle, 8);
   EXPECT_DOUBLE_EQ(sim.device.now(), 5);
-  EXPECT_EQ(sim.device.pending_keys(), 1u);
+  // The key arrives with the next keyboard read.
+  EXPECT_EQ(sim.pc.waiting_keys.size(), 1u);
+  EXPECT_TRUE(sim.pc.keys.empty());
   // With the script run out, a bounded wait still passes its time.
-  poll_key(sim.pc);
-  sim.device.wait_for_input(WaitKind::idle, 9);
+  EXPECT_EQ(poll_key(sim.pc), "a");
+  wait_for_input(sim.pc, WaitKind::idle, 9);
   EXPECT_DOUBLE_EQ(sim.device.now(), 9);
+}
+
+TEST(SimDevice, AWaitWithAFullBufferGoesOnToItsBound) {
+  // Sixteen keys at 1 s: the buffer fills, and the last key finds no room,
+  // so the pause is not over until its time.
+  Sim sim(with_script("type abcdefghijklmno\nwait 1\ntype p\nwait 7\n"));
+  collect_keys(sim.pc);
+  ASSERT_TRUE(sim.pc.keys.full());
+  wait_for_input(sim.pc, WaitKind::idle, 3);
+  EXPECT_DOUBLE_EQ(sim.device.now(), 3);
+  EXPECT_EQ(sim.pc.waiting_keys.size(), 1u);
+}
+
+TEST(SimDevice, ARestPassesWholeAndKeepsTheKeysPressed) {
+  Sim sim(with_script("wait 1\nkey r\n"));
+  wait_for_input(sim.pc, WaitKind::rest, 2.5);
+  EXPECT_DOUBLE_EQ(sim.device.now(), 2.5);
+  EXPECT_EQ(poll_key(sim.pc), "r");
 }
 
 TEST(SimDevice, AKeyDuringAPauseEndsItOnTime) {
@@ -123,28 +143,38 @@ TEST(SimDevice, AKeyDuringAPauseEndsItOnTime) {
   EXPECT_EQ(poll_key(sim.pc), "n");
 }
 
+// The device asks to end; the platform ends the program on its answer.
+std::optional<int> end_asked_by_a_wait(Sim& sim, WaitKind kind) {
+  DeviceAnswer answer;
+  sim.device.wait_for_input(kind, -1, sim.pc.screen, answer);
+  return answer.end_status;
+}
+
 TEST(SimDeviceEnding, TheScriptRunningOutWhileTheProgramWaitsIsStatusThree) {
   Sim sim(with_script("key a\nwait 3\n"));
   EXPECT_EQ(wait_key(sim.pc), "a");
-  EXPECT_EXIT(wait_key(sim.pc), ExitedWithCode(kScriptRanOut), "");
+  // The script's last wait passes; then nothing is left to press.
+  EXPECT_EQ(end_asked_by_a_wait(sim, WaitKind::key), std::nullopt);
+  EXPECT_DOUBLE_EQ(sim.device.now(), 3);
+  EXPECT_EQ(end_asked_by_a_wait(sim, WaitKind::key), kScriptRanOut);
   // A poll loop that only polls waits just the same.
-  EXPECT_EXIT(
-      {
-        for (;;) poll_key(sim.pc);
-      },
-      ExitedWithCode(kScriptRanOut), "");
+  EXPECT_EQ(end_asked_by_a_wait(sim, WaitKind::idle), kScriptRanOut);
 }
 
 TEST(SimDeviceEnding, PassingTheTimeLimitIsStatusFour) {
   {
     Sim sim(with_script("", 0.01));
-    for (int i = 0; i < 10; ++i) sim.device.read_time();
+    for (int i = 0; i < 10; ++i) device_time(sim.pc);
     EXPECT_DOUBLE_EQ(sim.device.now(), 0.01);
-    EXPECT_EXIT(sim.device.read_time(), ExitedWithCode(kTimeLimitReached), "");
+    DeviceAnswer answer;
+    sim.device.read_time(sim.pc.screen, answer);
+    EXPECT_EQ(answer.end_status, kTimeLimitReached);
+    EXPECT_DOUBLE_EQ(sim.device.now(), 0.01);
   }
   {
     Sim sim(with_script("wait 100\nkey a\n", 50));
-    EXPECT_EXIT(wait_key(sim.pc), ExitedWithCode(kTimeLimitReached), "");
+    EXPECT_EQ(end_asked_by_a_wait(sim, WaitKind::key), kTimeLimitReached);
+    EXPECT_DOUBLE_EQ(sim.device.now(), 50);
   }
 }
 
@@ -157,11 +187,24 @@ TEST(SimDeviceEnding, TheEndWritesTheLastPictureAndText) {
   set_display_mode(sim.pc, 1);
   move_cursor(sim.pc, 2, 3);
   print_text(sim.pc, "HIT  ", EndLine::yes);
-  EXPECT_EXIT(sim.device.finish(0), ExitedWithCode(0), "");
+  EXPECT_EQ(sim.device.shut_down(0, sim.pc.screen), 0);
   EXPECT_EQ(testing::read_file("last.txt"), "\n  HIT\n" + std::string(23, '\n'));
   const std::string png = testing::read_file("last.png");
   ASSERT_GT(png.size(), 24u);
   EXPECT_EQ(png.substr(1, 3), "PNG");
+}
+
+TEST(SimDeviceEnding, ALastPictureThatCannotBeWrittenFailsAGoodEnd) {
+  testing::TempDir dir;
+  SimOptions options;
+  options.screen_path = "no/such/dir/last.png";
+  Sim sim(options);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(sim.device.shut_down(0, sim.pc.screen), 1);
+  // An end that failed already keeps its own status.
+  EXPECT_EQ(sim.device.shut_down(kScriptRanOut, sim.pc.screen), kScriptRanOut);
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("cannot write no/such/dir/last.png"),
+            std::string::npos);
 }
 
 TEST(SimDevice, SnapAndTextWriteAsTheScriptReachesThem) {
@@ -169,7 +212,7 @@ TEST(SimDevice, SnapAndTextWriteAsTheScriptReachesThem) {
   Sim sim(with_script("wait 1\nsnap one.png\ntext one.txt\n"));
   set_display_mode(sim.pc, 2);
   print_text(sim.pc, "ready", EndLine::yes);
-  sim.device.collect_keys();
+  collect_keys(sim.pc);
   EXPECT_FALSE(std::filesystem::exists("one.png"));
   pause_seconds(sim.pc, 3);
   EXPECT_TRUE(std::filesystem::exists("one.png"));
@@ -178,8 +221,15 @@ TEST(SimDevice, SnapAndTextWriteAsTheScriptReachesThem) {
 
 TEST(SimDeviceEnding, AFileThatCannotBeWrittenIsStatusOne) {
   testing::TempDir dir;
-  Sim sim(with_script("snap no/such/dir/x.png\n"));
-  EXPECT_EXIT(sim.device.collect_keys(), ExitedWithCode(1), "cannot write no/such/dir/x.png");
+  Sim sim(with_script("snap no/such/dir/x.png\nkey a\n"));
+  DeviceAnswer answer;
+  ::testing::internal::CaptureStderr();
+  sim.device.collect_input(sim.pc.screen, answer);
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("cannot write no/such/dir/x.png"),
+            std::string::npos);
+  EXPECT_EQ(answer.end_status, 1);
+  // The script stops at the command that failed.
+  EXPECT_TRUE(answer.keys.empty());
 }
 
 // The runner program's own checks of its arguments.

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "flow/play_totals.h"
 #include "platform/files.h"
 #include "score_fixture.h"
+#include "scores/play_totals.h"
 #include "scores/score_file.h"
 
 namespace orvane::testing {

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "flow/play_totals.h"
 #include "platform/files.h"
 #include "score_fixture.h"
+#include "scores/play_totals.h"
 #include "scores/score_entry.h"
 #include "scores/score_table.h"
 #include "support/case_names.h"

@@ -30,9 +30,10 @@ class AnsweringDevice : public FakeDevice {
   std::deque<std::string> answers;
   std::vector<std::vector<std::string>> screens;
 
-  void wait_for_input(WaitKind kind, double until) override {
+  void wait_for_input(WaitKind kind, double until, const Screen& picture,
+                      DeviceAnswer& answer) override {
     if (pending.empty() && !answers.empty()) {
-      screens.push_back(pc_->screen.text_lines());
+      screens.push_back(picture.text_lines());
       const std::string& a = answers.front();
       if (a.size() == 2 && a[0] == '\0') {
         extended(static_cast<uint8_t>(a[1]));
@@ -41,7 +42,7 @@ class AnsweringDevice : public FakeDevice {
       }
       answers.pop_front();
     }
-    FakeDevice::wait_for_input(kind, until);
+    FakeDevice::wait_for_input(kind, until, picture, answer);
   }
 };
 

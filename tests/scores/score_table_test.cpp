@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "flow/play_totals.h"
 #include "platform/display.h"
 #include "platform/key_buffer.h"
 #include "score_fixture.h"
+#include "scores/play_totals.h"
 #include "support/case_names.h"
 
 namespace orvane::testing {

@@ -245,12 +245,12 @@ TEST(WaitFrame, MakesUpFramesThatRanLateWithoutWaiting) {
 // that misses midnight would otherwise spin for ever.
 class RunLengthDevice : public testing::FakeDevice {
  public:
-  double read_time() override {
+  double read_time(const Screen& picture, DeviceAnswer& answer) override {
     if (time > 60) {
       std::fputs("wait_frame is still waiting a minute later\n", stderr);
       std::_Exit(2);
     }
-    return FakeDevice::read_time();
+    return FakeDevice::read_time(picture, answer);
   }
 };
 

@@ -1,18 +1,18 @@
 #pragma once
 // A device for unit tests: an adapter with a chosen best mode, a clock that
 // advances a millisecond on every reading, keys the test queues, and the text
-// the program printed. Ending the program exits the test process with its
-// status, so tests of an ending use death tests.
+// the program printed. A wait for a key the test did not give asks the
+// program to end with status 3; shut_down records the status it was given.
 
 #include <cstdio>
-#include <cstdlib>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/adapter.h"
 #include "platform/device.h"
-#include "platform/key_buffer.h"
 #include "platform/platform.h"
 
 namespace orvane::testing {
@@ -24,12 +24,13 @@ class FakeDevice : public Device {
   double time = 0;             // seconds since start
   double time_of_day = 43200;  // at start
   double step = 0.001;         // added by every clock and keyboard reading
-  std::deque<PcKey> pending;   // keys not yet in the buffer
+  std::deque<PcKey> pending;   // keys the test pressed, delivered by the next keyboard read
   std::string printed;         // everything printed, "\n" for each line end
   int presents = 0;
-  // Called as the program ends, before the process exits with `status`: a
-  // death test checks here what the program left behind, and may exit with a
-  // status of its own to report it.
+  std::optional<int> end_with;        // asked for by the next keyboard read
+  std::optional<int> shut_down_with;  // the status shut_down was given
+  // Called by shut_down, with the status: a death test checks here what the
+  // program left behind, and may exit with a status of its own to report it.
   std::function<void(int status)> on_finish;
 
   void type(std::string_view text) {
@@ -37,53 +38,52 @@ class FakeDevice : public Device {
   }
   void extended(uint8_t scan) { pending.push_back(PcKey{0, scan}); }
 
-  bool offers_mode(int16_t mode) override {
-    switch (mode) {
-      case 9:
-        return adapter >= 9;
-      case 2:
-        return adapter >= 2;
-      case 1:
-        return adapter >= 1;
-      case 0:
-        return true;
-      default:
-        return false;
-    }
+  bool offers_mode(int16_t mode) override { return adapter_offers_mode(adapter, mode); }
+  bool offers_80_columns_in_mode_1() override {
+    return adapter_offers_80_columns_in_mode_1(adapter);
   }
-  bool offers_80_columns_in_mode_1() override { return adapter >= 1; }
   double start_time_of_day() override { return time_of_day; }
-  double read_time() override { return time += step; }
-  void collect_keys() override {
+  double read_time(const Screen&, DeviceAnswer&) override { return time += step; }
+  void collect_input(const Screen&, DeviceAnswer& answer) override {
     time += step;
-    while (!pending.empty() && !pc_->keys.full()) {
-      pc_->keys.push(pending.front());
-      pending.pop_front();
-    }
+    answer.end_status = end_with;
+    answer.keys.insert(answer.keys.end(), pending.begin(), pending.end());
+    pending.clear();
   }
-  void wait_for_input(WaitKind, double until) override {
+  void wait_for_input(WaitKind kind, double until, const Screen& picture,
+                      DeviceAnswer& answer) override {
+    if (kind == WaitKind::rest) {
+      // The keys pressed are kept, and the rest lasts its time.
+      collect_input(picture, answer);
+      if (until > time) time = until;
+      return;
+    }
     if (pending.empty()) {
       if (until >= 0) {
         time = until;
         return;
       }
       std::fputs("FakeDevice: the program waits for a key the test did not give\n", stderr);
-      std::_Exit(3);
+      answer.end_status = 3;
+      return;
     }
-    collect_keys();
+    collect_input(picture, answer);
   }
-  void wait_for_tick(double) override {}
+  void wait_for_tick(double, const Screen&, DeviceAnswer&) override {}
   // Its time, like the simulated device's, stands still while the program counts.
   bool counting_takes_time() override { return false; }
-  void present() override { ++presents; }
+  void present(const Screen&, DeviceAnswer& answer) override {
+    ++presents;
+    answer.presented = true;
+  }
   void text_printed(std::string_view text, bool end_line) override {
     printed.append(text);
     if (end_line) printed.push_back('\n');
   }
-  [[noreturn]] void finish(int status) override {
+  int shut_down(int status, const Screen&) override {
+    shut_down_with = status;
     if (on_finish) on_finish(status);
-    std::fflush(nullptr);
-    std::_Exit(status);
+    return status;
   }
 };
 

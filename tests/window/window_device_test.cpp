@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/display.h"
+#include "platform/ending.h"
 #include "platform/files.h"
 #include "platform/platform.h"
 #include "support/temp_dir.h"
@@ -26,8 +27,6 @@ using orvane::testing::write_file;
 class OffscreenWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    // The ending runs in a child forked here, in this test's directory.
-    ::testing::FLAGS_gtest_death_test_style = "fast";
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     device_ = open_window_device();
     if (!device_) GTEST_SKIP() << "no SDL offscreen video here";
@@ -50,8 +49,8 @@ class OffscreenWindow : public ::testing::Test {
   // Lets the device present what is due: a present waits for the display's
   // next refresh when the last one was moments ago.
   void settle() {
-    const double until = device_->read_time() + 0.03;
-    while (device_->read_time() < until) device_->wait_for_tick(until);
+    const double until = device_time(pc()) + 0.03;
+    while (device_time(pc()) < until) wait_for_tick(pc(), until);
   }
 
   uint32_t window_pixel(int x, int y) {
@@ -112,10 +111,10 @@ class OffscreenWindow : public ::testing::Test {
 // ---- The window --------------------------------------------------------------------
 
 TEST_F(OffscreenWindow, AppearsWithTheFirstGraphicsPictureTitledOrvane) {
-  device_->present();
+  present_screen(pc());
   EXPECT_FALSE(window_->shown());  // text mode at start: the program may yet end
   ASSERT_EQ(set_display_mode(pc(), 9), 0);
-  device_->present();
+  present_screen(pc());
   ASSERT_TRUE(window_->shown());
   EXPECT_STREQ(SDL_GetWindowTitle(window_->window()), "Orvane");
   EXPECT_TRUE(SDL_GetWindowFlags(window_->window()) & SDL_WINDOW_SHOWN);
@@ -131,7 +130,7 @@ TEST_F(OffscreenWindow, AppearsWithTheFirstGraphicsPictureTitledOrvane) {
 
 TEST_F(OffscreenWindow, AWaitForAKeyShowsTheWindowEvenInTextMode) {
   post_key(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
-  device_->wait_for_input(WaitKind::key, -1);
+  wait_for_input(pc(), WaitKind::key, -1);
   EXPECT_TRUE(window_->shown());
   EXPECT_EQ(keys_waiting(), "\x1B");
 }
@@ -139,7 +138,7 @@ TEST_F(OffscreenWindow, AWaitForAKeyShowsTheWindowEvenInTextMode) {
 TEST_F(OffscreenWindow, ShowsThePictureIn4To3WithBlackBars) {
   set_display_mode(pc(), 1);
   fill_screen(2);  // magenta
-  device_->present();
+  present_screen(pc());
   SDL_SetWindowSize(window_->window(), 1000, 500);
   settle();
   SDL_Surface* s = SDL_GetWindowSurface(window_->window());
@@ -159,7 +158,7 @@ TEST_F(OffscreenWindow, ShowsThePictureIn4To3WithBlackBars) {
 
 TEST_F(OffscreenWindow, PresentsOnlyWhatChanged) {
   set_display_mode(pc(), 9);
-  device_->present();
+  present_screen(pc());
   SDL_SetWindowSize(window_->window(), 800, 600);
   settle();
   EXPECT_TRUE(pc().screen.dirty.empty());
@@ -183,9 +182,9 @@ TEST_F(OffscreenWindow, NeverPresentsWhenNothingChanged) {
   settle();
   const uint64_t presents = window_->presents();
   ASSERT_GT(presents, 0u);
-  device_->present();
+  present_screen(pc());
   settle();
-  device_->wait_for_input(WaitKind::idle, device_->read_time() + 0.03);
+  wait_for_input(pc(), WaitKind::idle, device_time(pc()) + 0.03);
   EXPECT_EQ(window_->presents(), presents);
   plot_point(pc(), 0.5f, 0.5f, 4);
   settle();
@@ -202,7 +201,7 @@ TEST_F(OffscreenWindow, DeliversKeysAsThePcKeyboard) {
   post_text("3");  // the keypad's digit as the desktop types it: taken once
   post_key(SDL_SCANCODE_KP_3, SDLK_KP_3);
   post_key(SDL_SCANCODE_RETURN, SDLK_RETURN);
-  device_->collect_keys();
+  collect_keys(pc());
   EXPECT_EQ(keys_waiting(), "<72>a3<81>\r");
 }
 
@@ -213,39 +212,39 @@ TEST_F(OffscreenWindow, IgnoresTheDesktopsOwnRepeat) {
   post_text("b");
   post_key(SDL_SCANCODE_DOWN, SDLK_DOWN, 0, true);
   post_text("c");  // text without a key press of its own
-  device_->collect_keys();
+  collect_keys(pc());
   EXPECT_EQ(keys_waiting(), "b");
 }
 
 TEST_F(OffscreenWindow, RepeatsAHeldKeyByItself) {
   set_display_mode(pc(), 9);
   post_key(SDL_SCANCODE_LEFT, SDLK_LEFT);
-  const double until = device_->read_time() + 0.65;
-  while (device_->read_time() < until) device_->wait_for_input(WaitKind::idle, until);
+  const double until = device_time(pc()) + 0.65;
+  while (device_time(pc()) < until) wait_for_input(pc(), WaitKind::idle, until);
   const std::string keys = keys_waiting();
   EXPECT_GE(keys.size(), 8u);  // the press and at least one repeat at 0.5 s
   EXPECT_EQ(keys.substr(0, 8), "<75><75>");
   post_key_up(SDL_SCANCODE_LEFT, SDLK_LEFT);
-  device_->collect_keys();
+  collect_keys(pc());
   keys_waiting();
-  device_->wait_for_input(WaitKind::idle, device_->read_time() + 0.2);
+  wait_for_input(pc(), WaitKind::idle, device_time(pc()) + 0.2);
   EXPECT_EQ(keys_waiting(), "");
 }
 
 TEST_F(OffscreenWindow, DropsKeysOnceTheBufferIsFull) {
   for (int i = 0; i < 20; ++i) post_key(SDL_SCANCODE_RIGHT, SDLK_RIGHT);
-  device_->collect_keys();
+  collect_keys(pc());
   EXPECT_EQ(pc().keys.size(), 15u);
 }
 
 TEST_F(OffscreenWindow, AltEnterSwitchesToFullScreenAndBackWithoutAKey) {
   set_display_mode(pc(), 9);
-  device_->present();
+  present_screen(pc());
   post_key(SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT);
-  device_->collect_keys();
+  collect_keys(pc());
   EXPECT_TRUE(SDL_GetWindowFlags(window_->window()) & SDL_WINDOW_FULLSCREEN_DESKTOP);
   post_key(SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT);
-  device_->collect_keys();
+  collect_keys(pc());
   EXPECT_FALSE(SDL_GetWindowFlags(window_->window()) & SDL_WINDOW_FULLSCREEN);
   EXPECT_TRUE(pc().keys.empty());
 }
@@ -256,7 +255,7 @@ TEST_F(OffscreenWindow, PrintScreenSavesThePictureUnderTheNextFreeName) {
   set_display_mode(pc(), 9);
   fill_screen(4);
   post_key(SDL_SCANCODE_PRINTSCREEN, SDLK_PRINTSCREEN);
-  device_->collect_keys();
+  collect_keys(pc());
   EXPECT_TRUE(pc().keys.empty());
   EXPECT_EQ(read_file("orvane-001.png"), "someone else's");
   const std::string png = read_file("orvane-002.png");
@@ -273,37 +272,46 @@ TEST_F(OffscreenWindow, PrintScreenSavesThePictureUnderTheNextFreeName) {
 
 // ---- The end -----------------------------------------------------------------------
 
+TEST_F(OffscreenWindow, ARestLastsItsTimeAndKeepsTheKeysPressed) {
+  set_display_mode(pc(), 9);
+  present_screen(pc());
+  post_key(SDL_SCANCODE_A, SDLK_a);
+  post_text("a");
+  const double until = device_time(pc()) + 0.15;
+  wait_for_input(pc(), WaitKind::rest, until);
+  EXPECT_GE(device_time(pc()), until);
+  EXPECT_EQ(keys_waiting(), "a");
+}
+
+// ---- The end -----------------------------------------------------------------------
+
 TEST_F(OffscreenWindow, ClosingTheWindowEndsTheProgramWithTheScoreFileWhole) {
   TempDir dir;
   write_file("SCORES.DAT", "old\r\n");
-  EXPECT_EXIT(
-      {
-        set_display_mode(pc(), 9);
-        device_->present();
-        open_file(pc(), "SCORES.DAT", FileMode::output);
-        write_record(pc(), {"half"});
-        SDL_Event e{};
-        e.type = SDL_WINDOWEVENT;
-        e.window.event = SDL_WINDOWEVENT_CLOSE;
-        e.window.windowID = SDL_GetWindowID(window_->window());
-        SDL_PushEvent(&e);
-        device_->collect_keys();
-        std::exit(9);
-      },
-      ::testing::ExitedWithCode(0), "");
+  set_display_mode(pc(), 9);
+  present_screen(pc());
+  open_file(pc(), "SCORES.DAT", FileMode::output);
+  write_record(pc(), {"half"});
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = SDL_WINDOWEVENT_CLOSE;
+  e.window.windowID = SDL_GetWindowID(window_->window());
+  SDL_PushEvent(&e);
+  DeviceAnswer answer;
+  device_->collect_input(pc().screen, answer);
+  ASSERT_EQ(answer.end_status, 0);
+  EXPECT_EQ(finish_program(pc(), *answer.end_status), 0);
+  EXPECT_EQ(window_->window(), nullptr);
   EXPECT_EQ(read_file("SCORES.DAT"), "old\r\n");
 }
 
 TEST_F(OffscreenWindow, CtrlCInTheTerminalEndsTheProgramWithStatus0) {
-  EXPECT_EXIT(
-      {
-        set_display_mode(pc(), 9);
-        device_->present();
-        std::raise(SIGINT);
-        device_->wait_for_input(WaitKind::key, -1);
-        std::exit(9);
-      },
-      ::testing::ExitedWithCode(0), "");
+  set_display_mode(pc(), 9);
+  present_screen(pc());
+  std::raise(SIGINT);
+  DeviceAnswer answer;
+  device_->wait_for_input(WaitKind::key, -1, pc().screen, answer);
+  EXPECT_EQ(answer.end_status, 0);
 }
 
 }  // namespace

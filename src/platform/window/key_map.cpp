@@ -1,9 +1,7 @@
 #include "platform/window/key_map.h"
 
-#include <array>
-
 #include "platform/code_page_437.h"
-#include "platform/key_buffer.h"
+#include "platform/pc_keys.h"
 
 namespace orvane {
 
@@ -16,10 +14,6 @@ constexpr KeyMeaning extended(uint8_t scan) {
   return pc_key(0, scan);
 }
 constexpr KeyMeaning kNothing{};
-
-// The PC's scan codes of the letter keys A..Z, by their place on the keyboard.
-constexpr std::array<uint8_t, 26> kLetterScans{30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                               49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
 
 // One key of the numeric keypad: the digit it types with Num Lock on, and the
 // extended key it is with Num Lock off (scan 0: none, as keypad 5).
@@ -35,7 +29,7 @@ const KeypadKey* keypad_key(SDL_Scancode scancode) {
   static constexpr KeypadKey k2{'2', scan::kDown, scan::kDown};
   static constexpr KeypadKey k3{'3', scan::kPgDn, scan::kPgDn};
   static constexpr KeypadKey k4{'4', scan::kLeft, scan::kLeft};
-  static constexpr KeypadKey k5{'5', 76, 0};
+  static constexpr KeypadKey k5{'5', scan::kPadCentre, 0};
   static constexpr KeypadKey k6{'6', scan::kRight, scan::kRight};
   static constexpr KeypadKey k7{'7', scan::kHome, scan::kHome};
   static constexpr KeypadKey k8{'8', scan::kUp, scan::kUp};
@@ -74,15 +68,15 @@ const KeypadKey* keypad_key(SDL_Scancode scancode) {
 KeyMeaning fixed_key(SDL_Scancode scancode, uint16_t modifiers) {
   switch (scancode) {
     case SDL_SCANCODE_ESCAPE:
-      return pc_key(27, 1);
+      return pc_key(27, scan::kEscape);
     case SDL_SCANCODE_RETURN:
     case SDL_SCANCODE_KP_ENTER:
-      return pc_key(13, 28);
+      return pc_key(13, scan::kEnter);
     case SDL_SCANCODE_BACKSPACE:
-      return pc_key(8, 14);
+      return pc_key(8, scan::kBackspace);
     // Shift+Tab is the PC's extended "back tab".
     case SDL_SCANCODE_TAB:
-      return (modifiers & KMOD_SHIFT) ? extended(15) : pc_key(9, 15);
+      return (modifiers & KMOD_SHIFT) ? extended(scan::kTab) : pc_key(9, scan::kTab);
     case SDL_SCANCODE_UP:
       return extended(scan::kUp);
     case SDL_SCANCODE_DOWN:
@@ -108,13 +102,13 @@ KeyMeaning fixed_key(SDL_Scancode scancode, uint16_t modifiers) {
     case SDL_SCANCODE_F12:
       return extended(scan::kF12);
     case SDL_SCANCODE_KP_PLUS:
-      return pc_key('+', 78);
+      return pc_key('+', scan::kPadPlus);
     case SDL_SCANCODE_KP_MINUS:
-      return pc_key('-', 74);
+      return pc_key('-', scan::kPadMinus);
     case SDL_SCANCODE_KP_MULTIPLY:
-      return pc_key('*', 55);
+      return pc_key('*', scan::kPadTimes);
     case SDL_SCANCODE_KP_DIVIDE:
-      return pc_key('/', 53);
+      return pc_key('/', scan::kPadDivide);
     default:
       break;
   }
@@ -173,11 +167,11 @@ KeyMeaning map_key(SDL_Keycode keycode, SDL_Scancode scancode, uint16_t modifier
     // gives no text for it.
     if (keycode >= SDLK_a && keycode <= SDLK_z) {
       const auto letter = static_cast<uint8_t>(keycode - SDLK_a);
-      uint8_t scan = 0;
+      uint8_t letter_scan = 0;
       if (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z) {
-        scan = kLetterScans[static_cast<size_t>(scancode - SDL_SCANCODE_A)];
+        letter_scan = scan::kLetters[scancode - SDL_SCANCODE_A];
       }
-      return pc_key(static_cast<uint8_t>(letter + 1), scan);
+      return pc_key(static_cast<uint8_t>(letter + 1), letter_scan);
     }
     return kNothing;
   }

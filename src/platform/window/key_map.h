@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/device.h"
+#include "platform/pc_keys.h"
 
 namespace orvane {
 

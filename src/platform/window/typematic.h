@@ -8,7 +8,7 @@
 
 #include <optional>
 
-#include "platform/device.h"
+#include "platform/pc_keys.h"
 
 namespace orvane {
 

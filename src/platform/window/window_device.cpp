@@ -3,18 +3,15 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <string>
 
-#include "platform/files.h"
-#include "platform/platform.h"
 #include "platform/png.h"
+#include "platform/time_of_day.h"
 #include "platform/window/key_map.h"
 #include "platform/window/screenshot.h"
 
@@ -31,17 +28,6 @@ constexpr double kPumpInterval = 0.05;
 constexpr double kLongestSleep = 0.1;
 // A program that stops with an error leaves its message this long on show.
 constexpr double kFailureShownFor = 15;
-
-double local_time_of_day() {
-  const auto now = std::chrono::system_clock::now();
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-  std::tm local{};
-  localtime_r(&seconds, &local);
-  const double fraction =
-      std::chrono::duration<double>(now - std::chrono::system_clock::from_time_t(seconds)).count();
-  return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec +
-         std::clamp(fraction, 0.0, 0.999);
-}
 
 }  // namespace
 
@@ -73,6 +59,7 @@ std::unique_ptr<Device> open_window_device() {
 
 WindowDevice::WindowDevice(SDL_Window* window, double time_of_day)
     : window_(window),
+      presenter_(std::make_unique<WindowPresenter>(window)),
       time_of_day_(time_of_day),
       start_counter_(SDL_GetPerformanceCounter()),
       counter_period_(1.0 / static_cast<double>(SDL_GetPerformanceFrequency())),
@@ -82,8 +69,14 @@ WindowDevice::WindowDevice(SDL_Window* window, double time_of_day)
 }
 
 WindowDevice::~WindowDevice() {
-  if (shadow_) SDL_FreeSurface(shadow_);
+  close();
+}
+
+void WindowDevice::close() {
+  if (!window_) return;
+  presenter_.reset();
   SDL_DestroyWindow(window_);
+  window_ = nullptr;
   SDL_Quit();
 }
 
@@ -101,44 +94,55 @@ double WindowDevice::now() const {
   return static_cast<double>(SDL_GetPerformanceCounter() - start_counter_) * counter_period_;
 }
 
-double WindowDevice::read_time() {
+double WindowDevice::read_time(const Screen& picture, DeviceAnswer& answer) {
   const double t = now();
-  if (t - last_pump_ >= kPumpInterval) handle_events();
+  if (t - last_pump_ >= kPumpInterval) handle_events({picture, answer});
   return t;
 }
 
-void WindowDevice::collect_keys() {
-  handle_events();
+void WindowDevice::collect_input(const Screen& picture, DeviceAnswer& answer) {
+  handle_events({picture, answer});
 }
 
-void WindowDevice::present() {
-  handle_events();
-  present_if_changed();
+void WindowDevice::present(const Screen& picture, DeviceAnswer& answer) {
+  handle_events({picture, answer});
+  if (answer.end_status) return;
+  present_if_changed({picture, answer});
 }
 
-void WindowDevice::wait_for_input(WaitKind kind, double until) {
-  handle_events();
+void WindowDevice::wait_for_input(WaitKind kind, double until, const Screen& picture,
+                                  DeviceAnswer& answer) {
+  const Call call{picture, answer};
+  handle_events(call);
+  if (answer.end_status) return;
   // Nobody can press a key for a window that is not there.
   if (kind == WaitKind::key && !shown_) show_window();
-  present_if_changed();
-  if (pc_->keys.empty()) sleep_until(until);
+  present_if_changed(call);
+  if (kind == WaitKind::rest) {
+    // The keys pressed meanwhile are kept, and the rest goes on.
+    while (until >= 0 && !answer.end_status && now() < until) sleep_until(until, false, call);
+    return;
+  }
+  if (answer.keys.empty()) sleep_until(until, true, call);
 }
 
-void WindowDevice::wait_for_tick(double next_tick) {
-  handle_events();
-  present_if_changed();
-  sleep_until(next_tick);
+void WindowDevice::wait_for_tick(double next_tick, const Screen& picture, DeviceAnswer& answer) {
+  const Call call{picture, answer};
+  handle_events(call);
+  if (answer.end_status) return;
+  present_if_changed(call);
+  sleep_until(next_tick, true, call);
 }
 
 // ---- Waiting --------------------------------------------------------------------
 
-double WindowDevice::present_due() const {
-  if (!shown_ || (pc_->screen.generation == shown_generation_ && !whole_picture_)) return -1;
+double WindowDevice::present_due(const Screen& picture) const {
+  if (!shown_ || (picture.generation == shown_generation_ && !whole_picture_)) return -1;
   return last_present_ + refresh_interval_;
 }
 
-void WindowDevice::sleep_until(double deadline) {
-  for (const double moment : {typematic_.next_repeat().value_or(-1), present_due()}) {
+void WindowDevice::sleep_until(double deadline, bool key_ends_it, Call call) {
+  for (const double moment : {typematic_.next_repeat().value_or(-1), present_due(call.picture)}) {
     if (moment >= 0 && (deadline < 0 || moment < deadline)) deadline = moment;
   }
   for (;;) {
@@ -149,47 +153,47 @@ void WindowDevice::sleep_until(double deadline) {
     SDL_Event event;
     const double sleep = std::min(left, kLongestSleep);
     if (SDL_WaitEventTimeout(&event, static_cast<int>(std::ceil(sleep * 1000)))) {
-      push_repeats(event_time(event.common.timestamp));
-      handle_event(event);
+      push_repeats(event_time(event.common.timestamp), call);
+      handle_event(event, call);
       break;
     }
-    handle_events();
-    if (!pc_->keys.empty()) break;
+    handle_events(call);
+    if (call.answer.end_status || (key_ends_it && !call.answer.keys.empty())) break;
   }
-  handle_events();
-  if (present_due() >= 0 && now() >= present_due()) present_if_changed();
+  handle_events(call);
+  if (call.answer.end_status) return;
+  const double due = present_due(call.picture);
+  if (due >= 0 && now() >= due) present_if_changed(call);
 }
 
 // ---- Events ---------------------------------------------------------------------
 
-void WindowDevice::handle_events() {
+void WindowDevice::handle_events(Call call) {
   last_pump_ = now();
   SDL_Event event;
-  while (SDL_PollEvent(&event)) {
+  // After a wish to end, nothing more is heard.
+  while (!call.answer.end_status && SDL_PollEvent(&event)) {
     // Repeats that fell due before this event come before it.
-    push_repeats(event_time(event.common.timestamp));
-    handle_event(event);
+    push_repeats(event_time(event.common.timestamp), call);
+    handle_event(event, call);
   }
-  push_repeats(now());
+  if (!call.answer.end_status) push_repeats(now(), call);
 }
 
-void WindowDevice::push_repeats(double until) {
-  while (const auto key = typematic_.due(until)) push_key(*key);
+void WindowDevice::push_repeats(double until, Call call) {
+  while (const auto key = typematic_.due(until)) call.answer.keys.push_back(*key);
 }
 
-void WindowDevice::push_key(PcKey key) {
-  // A full buffer drops the key, as on the PC.
-  pc_->keys.push(key);
-}
-
-void WindowDevice::handle_event(const SDL_Event& event) {
+void WindowDevice::handle_event(const SDL_Event& event, Call call) {
   switch (event.type) {
     case SDL_QUIT:  // the window closed, or Ctrl+C (SIGINT) in the terminal
-      stop_program(*pc_, 0);
+      call.answer.end_status = 0;
+      break;
     case SDL_WINDOWEVENT:
       switch (event.window.event) {
         case SDL_WINDOWEVENT_CLOSE:
-          stop_program(*pc_, 0);
+          call.answer.end_status = 0;
+          break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_RESIZED:
         case SDL_WINDOWEVENT_EXPOSED:
@@ -211,25 +215,25 @@ void WindowDevice::handle_event(const SDL_Event& event) {
         expect_text_ = false;
         break;
       }
-      key_pressed(event.key, event_time(event.key.timestamp));
+      key_pressed(event.key, event_time(event.key.timestamp), call);
       break;
     case SDL_KEYUP:
       typematic_.released(event.key.keysym.scancode);
       break;
     case SDL_TEXTINPUT:
-      text_typed(event.text.text);
+      text_typed(event.text.text, call);
       break;
     default:
       break;
   }
 }
 
-void WindowDevice::key_pressed(const SDL_KeyboardEvent& key, double time) {
+void WindowDevice::key_pressed(const SDL_KeyboardEvent& key, double time, Call call) {
   const KeyMeaning meaning = map_key(key.keysym.sym, key.keysym.scancode, key.keysym.mod);
   expect_text_ = meaning.action == KeyAction::text;
   switch (meaning.action) {
     case KeyAction::pc_key:
-      push_key(meaning.key);
+      call.answer.keys.push_back(meaning.key);
       typematic_.pressed(key.keysym.scancode, meaning.key, time);
       break;
     case KeyAction::text:
@@ -245,18 +249,18 @@ void WindowDevice::key_pressed(const SDL_KeyboardEvent& key, double time) {
       break;
     case KeyAction::screenshot:
       typematic_.release_all();
-      save_picture();
+      save_picture(call.picture);
       break;
   }
 }
 
-void WindowDevice::text_typed(const char* text) {
+void WindowDevice::text_typed(const char* text, Call call) {
   // Only the character of a fresh key press counts: the desktop's repeats
   // come as text too.
   if (!expect_text_) return;
   expect_text_ = false;
   const std::string codes = pc_characters(text);
-  for (char c : codes) push_key(PcKey{static_cast<uint8_t>(c), 0});
+  for (char c : codes) call.answer.keys.push_back(PcKey{static_cast<uint8_t>(c), 0});
   if (codes.size() == 1) typematic_.typed(PcKey{static_cast<uint8_t>(codes[0]), 0});
 }
 
@@ -272,7 +276,7 @@ void WindowDevice::toggle_fullscreen() {
   whole_picture_ = true;
 }
 
-void WindowDevice::save_picture() {
+void WindowDevice::save_picture(const Screen& picture) {
   std::error_code ec;
   const std::filesystem::path here = std::filesystem::current_path(ec);
   const auto name = next_screenshot_name(ec ? std::filesystem::path(".") : here);
@@ -281,7 +285,7 @@ void WindowDevice::save_picture() {
     return;
   }
   std::string error;
-  if (!write_screen_png(pc_->screen, name->string(), error)) {
+  if (!write_screen_png(picture, name->string(), error)) {
     std::fprintf(stderr, "orvane: cannot save %s: %s\n", name->c_str(), error.c_str());
   }
 }
@@ -309,8 +313,8 @@ void WindowDevice::show_window() {
   whole_picture_ = true;
 }
 
-void WindowDevice::present_if_changed() {
-  const Screen& screen = pc_->screen;
+void WindowDevice::present_if_changed(Call call) {
+  const Screen& screen = call.picture;
   // The window appears with the first graphics picture, not before the
   // program knows it can run.
   if (!shown_) {
@@ -321,71 +325,22 @@ void WindowDevice::present_if_changed() {
   const double t = now();
   // At most once a display refresh: the waits come back for what is left.
   if (last_present_ >= 0 && t < last_present_ + refresh_interval_) return;
-  present_picture();
+  if (presenter_->present(screen, whole_picture_)) {
+    whole_picture_ = false;
+    shown_generation_ = screen.generation;
+    call.answer.presented = true;
+  }
   last_present_ = t;
-}
-
-void WindowDevice::present_picture() {
-  Screen& screen = pc_->screen;
-  SDL_Surface* surface = SDL_GetWindowSurface(window_);
-  if (!surface) return;
-  if (geometry_.window_width != surface->w || geometry_.window_height != surface->h ||
-      geometry_.picture_width != screen.info.width ||
-      geometry_.picture_height != screen.info.height || geometry_mode_ != screen.info.mode) {
-    geometry_ = scale_geometry(screen.info.width, screen.info.height, surface->w, surface->h);
-    geometry_mode_ = screen.info.mode;
-    whole_picture_ = true;
-  }
-
-  // Drawn straight into the window's pixels when they are 32-bit, else into
-  // a 32-bit copy that is then converted.
-  SDL_Surface* target = surface;
-  if (surface->format->BytesPerPixel != 4) {
-    if (!shadow_ || shadow_->w != surface->w || shadow_->h != surface->h) {
-      if (shadow_) SDL_FreeSurface(shadow_);
-      shadow_ =
-          SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32, SDL_PIXELFORMAT_XRGB8888);
-      if (!shadow_) return;
-    }
-    target = shadow_;
-  }
-  if (colours_mode_ != screen.info.mode || colours_format_ != target->format->format) {
-    const std::vector<Rgb>& palette = mode_palette(screen.info.mode);
-    colours_.assign(256, 0);
-    for (size_t i = 0; i < colours_.size(); ++i) {
-      // Indices above the mode's highest colour show as the highest.
-      const Rgb c = palette[std::min(i, palette.size() - 1)];
-      colours_[i] = SDL_MapRGB(target->format, c.r, c.g, c.b);
-    }
-    colours_mode_ = screen.info.mode;
-    colours_format_ = target->format->format;
-  }
-
-  PixelRect changed = whole_picture_ ? geometry_.area : destination_of(geometry_, screen.dirty);
-  if (!changed.empty()) {
-    if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
-    if (whole_picture_) SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
-    scale_picture(geometry_, screen.pixels.data(), colours_.data(), changed,
-                  static_cast<uint32_t*>(target->pixels), static_cast<size_t>(target->pitch) / 4);
-    if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
-    SDL_Rect rect = whole_picture_ ? SDL_Rect{0, 0, surface->w, surface->h}
-                                   : SDL_Rect{changed.x0, changed.y0, changed.x1 - changed.x0,
-                                              changed.y1 - changed.y0};
-    if (target != surface) SDL_BlitSurface(target, &rect, surface, &rect);
-    SDL_UpdateWindowSurfaceRects(window_, &rect, 1);
-    ++presents_;
-  }
-  whole_picture_ = false;
-  shown_generation_ = screen.generation;
-  screen.dirty = PixelRect{};
 }
 
 // ---- The end --------------------------------------------------------------------
 
-void WindowDevice::finish(int status) {
+int WindowDevice::shut_down(int status, const Screen& picture) {
   if (shown_) {
+    DeviceAnswer last;
+    const Call call{picture, last};
     last_present_ = -1;
-    present_if_changed();
+    present_if_changed(call);
     // A program stopped by a failure leaves its message up for a while, or
     // until a key or the window's closing.
     if (status != 0) {
@@ -400,17 +355,13 @@ void WindowDevice::finish(int status) {
         if (event.type == SDL_WINDOWEVENT) {
           whole_picture_ = true;
           last_present_ = -1;
-          present_if_changed();
+          present_if_changed(call);
         }
       }
     }
   }
-  if (shadow_) SDL_FreeSurface(shadow_);
-  shadow_ = nullptr;
-  SDL_DestroyWindow(window_);
-  SDL_Quit();
-  std::fflush(nullptr);
-  std::_Exit(status);
+  close();
+  return status;
 }
 
 }  // namespace orvane

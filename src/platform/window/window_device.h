@@ -7,15 +7,13 @@
 
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 #include "platform/device.h"
-#include "platform/window/picture_scaling.h"
 #include "platform/window/typematic.h"
+#include "platform/window/window_presenter.h"
 
 // SDL's types, declared only: SDL.h stays out of the program's main file.
 struct SDL_Window;
-struct SDL_Surface;
 struct SDL_KeyboardEvent;
 union SDL_Event;
 
@@ -37,42 +35,51 @@ class WindowDevice : public Device {
   bool offers_mode(int16_t mode) override;
   bool offers_80_columns_in_mode_1() override { return true; }
   double start_time_of_day() override { return time_of_day_; }
-  double read_time() override;
-  void collect_keys() override;
-  void wait_for_input(WaitKind kind, double until) override;
-  void wait_for_tick(double next_tick) override;
-  void present() override;
-  void text_printed(std::string_view, bool) override {}
-  [[noreturn]] void finish(int status) override;
+  double read_time(const Screen& picture, DeviceAnswer& answer) override;
+  void collect_input(const Screen& picture, DeviceAnswer& answer) override;
+  void wait_for_input(WaitKind kind, double until, const Screen& picture,
+                      DeviceAnswer& answer) override;
+  void wait_for_tick(double next_tick, const Screen& picture, DeviceAnswer& answer) override;
+  void present(const Screen& picture, DeviceAnswer& answer) override;
+  bool full_buffer_loses_keys() override { return true; }
+  int shut_down(int status, const Screen& picture) override;
 
   // The window, shown once the program has a picture for it.
   SDL_Window* window() const { return window_; }
   bool shown() const { return shown_; }
   // How many times the picture went to the window.
-  uint64_t presents() const { return presents_; }
+  uint64_t presents() const { return presenter_ ? presenter_->presents() : 0; }
 
  private:
+  // One call from the platform: the picture it shows, the answer being made.
+  struct Call {
+    const Screen& picture;
+    DeviceAnswer& answer;
+  };
+
   double now() const;
   // An event's SDL timestamp as seconds since start.
   double event_time(uint32_t timestamp) const;
   void show_window();
-  void handle_events();
-  void handle_event(const SDL_Event& event);
-  void key_pressed(const SDL_KeyboardEvent& key, double time);
-  void text_typed(const char* text);
-  void push_repeats(double until);
-  void push_key(PcKey key);
+  void handle_events(Call call);
+  void handle_event(const SDL_Event& event, Call call);
+  void key_pressed(const SDL_KeyboardEvent& key, double time, Call call);
+  void text_typed(const char* text, Call call);
+  void push_repeats(double until, Call call);
   // Sleeps until an event arrives or `deadline` (negative: none), then takes
-  // every waiting event.
-  void sleep_until(double deadline);
+  // every waiting event. A key arriving ends the sleep when `key_ends_it`.
+  void sleep_until(double deadline, bool key_ends_it, Call call);
   // The moment a deferred present falls due, or -1.
-  double present_due() const;
-  void present_if_changed();
-  void present_picture();
+  double present_due(const Screen& picture) const;
+  void present_if_changed(Call call);
   void toggle_fullscreen();
-  void save_picture();
+  void save_picture(const Screen& picture);
+  // The window and SDL go; once, whichever of shut_down and the destructor
+  // comes first.
+  void close();
 
   SDL_Window* window_;
+  std::unique_ptr<WindowPresenter> presenter_;
   double time_of_day_;
   uint64_t start_counter_;
   double counter_period_;
@@ -85,14 +92,6 @@ class WindowDevice : public Device {
   uint64_t shown_generation_ = 0;
   double last_present_ = -1;
   double refresh_interval_ = 1.0 / 60;
-  uint64_t presents_ = 0;
-
-  ScaleGeometry geometry_;
-  int16_t geometry_mode_ = -1;
-  std::vector<uint32_t> colours_;  // the mode's palette in the window's pixel format
-  uint32_t colours_format_ = 0;
-  int16_t colours_mode_ = -1;
-  SDL_Surface* shadow_ = nullptr;  // where a window of another pixel size is drawn first
 
   Typematic typematic_;
   bool expect_text_ = false;  // a key press whose character is still to come
