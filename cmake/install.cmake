@@ -1,9 +1,6 @@
 # What `cmake --install` puts where, and the Debian package.
 include(GNUInstallDirs)
-install(TARGETS orvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-if(TARGET orvane-headless)
-  install(TARGETS orvane-headless RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-endif()
+install(TARGETS orvane orvane-headless RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 set(orvane_dist ${CMAKE_CURRENT_SOURCE_DIR}/dist)
 install(FILES ${orvane_dist}/orvane.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
@@ -36,7 +33,7 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The libraries the programs link, as Debian 12 names them.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 12), libpng16-16 (>= 1.6.2), libsdl2-2.0-0 (>= 2.0.12), zlib1g (>= 1:1.1.4)")
+# The packages of the libraries the programs link, as dpkg-shlibdeps finds
+# them on the machine that builds the package.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 include(CPack)

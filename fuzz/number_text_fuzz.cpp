@@ -4,7 +4,14 @@
 // first four bytes are also a 32-bit real, whose text must follow the file's
 // rules (seven digits, half up, ordinary or scientific as the size says),
 // read back as the nearest real of that text, and be written the same again.
+//
+// Every text is also compared with the conversions the game used before it
+// read and wrote numbers with std::from_chars and std::to_chars, which the
+// target keeps below: the counts, reals, real texts, picture texts and
+// decimal numbers of the two must be the same, bit for bit.
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -14,13 +21,16 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/number_text.h"
 
 namespace {
 
 using orvane::count_value;
+using orvane::decimal_number;
 using orvane::number_value;
+using orvane::picture_text;
 using orvane::real_text;
 using orvane::real_value;
 
@@ -34,6 +44,14 @@ std::string shown(float value) {
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, "%.9g", static_cast<double>(value));
   return buffer;
+}
+
+// The first bytes of the input as a T.
+template <typename T>
+T load(const uint8_t* data) {
+  T value;
+  std::memcpy(&value, data, sizeof value);
+  return value;
 }
 
 // Where the percentages of the game lie, with room below: its smallest,
@@ -181,18 +199,212 @@ void check_real_text(float value) {
   }
 }
 
+// ---- The conversions before std::from_chars and std::to_chars -------------------
+//
+// Kept as they were, with strtod, strtof and snprintf, in the C locale the
+// fuzzer runs in.
+namespace before {
+
+std::string real_text(float value) {
+  if (value == 0 || !std::isfinite(value)) return "0";
+  char exact[160];
+  std::snprintf(exact, sizeof exact, "%.120e", static_cast<double>(std::fabs(value)));
+  std::string digits;
+  digits.push_back(exact[0]);
+  const char* p = exact + 2;
+  while (*p != 'e') digits.push_back(*p++);
+  int exponent = std::atoi(p + 1);
+  std::string kept = digits.substr(0, 7);
+  if (digits[7] >= '5') {
+    int i = 6;
+    while (i >= 0 && kept[static_cast<size_t>(i)] == '9') kept[static_cast<size_t>(i--)] = '0';
+    if (i < 0) {
+      kept = "1000000";
+      ++exponent;
+    } else {
+      ++kept[static_cast<size_t>(i)];
+    }
+  }
+  while (kept.size() > 1 && kept.back() == '0') kept.pop_back();
+  const int n = static_cast<int>(kept.size());
+  const int places = exponent + 1;
+  const int last_power = places - n;
+  std::string text = value < 0 ? "-" : "";
+  if (last_power >= -7 && last_power <= 7 && places <= 7) {
+    if (places >= n) {
+      text += kept;
+      text.append(static_cast<size_t>(places - n), '0');
+    } else if (places > 0) {
+      text += kept.substr(0, static_cast<size_t>(places));
+      text += '.';
+      text += kept.substr(static_cast<size_t>(places));
+    } else {
+      text += '.';
+      text.append(static_cast<size_t>(-places), '0');
+      text += kept;
+    }
+    return text;
+  }
+  text += kept[0];
+  if (n > 1) {
+    text += '.';
+    text += kept.substr(1);
+  }
+  const int magnitude = std::abs(exponent);
+  text += exponent < 0 ? "E-" : "E+";
+  if (magnitude < 10) text += '0';
+  text += std::to_string(magnitude);
+  return text;
+}
+
+// The field's number as a C number text, or "" where it has no digits.
+std::string c_number_text(std::string_view text) {
+  bool negative = false;
+  std::string whole, fraction;
+  long exponent = 0;
+  size_t i = 0;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  while (i < text.size() && is_digit(text[i])) whole.push_back(text[i++]);
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    while (i < text.size() && is_digit(text[i])) fraction.push_back(text[i++]);
+  }
+  if (whole.empty() && fraction.empty()) return "";
+  if (i < text.size() && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
+    size_t j = i + 1;
+    bool negative_exponent = false;
+    if (j < text.size() && (text[j] == '+' || text[j] == '-')) negative_exponent = text[j++] == '-';
+    while (j < text.size() && is_digit(text[j])) {
+      if (exponent < 1000000) exponent = exponent * 10 + (text[j] - '0');
+      ++j;
+    }
+    if (negative_exponent) exponent = -exponent;
+  }
+  return (negative ? "-" : "") + (whole.empty() ? "0" : whole) + "." + fraction + "e" +
+         std::to_string(exponent);
+}
+
+double number_value(std::string_view text) {
+  const std::string c = c_number_text(text);
+  return c.empty() ? 0 : std::strtod(c.c_str(), nullptr);
+}
+
+float real_value(std::string_view text) {
+  const std::string c = c_number_text(text);
+  return c.empty() ? 0 : std::strtof(c.c_str(), nullptr);
+}
+
+std::string picture_text(std::string_view picture, double number) {
+  size_t start = 0;
+  while (start < picture.size() && picture[start] != '#' &&
+         !(picture[start] == '.' && start + 1 < picture.size() && picture[start + 1] == '#')) {
+    ++start;
+  }
+  size_t end = start;
+  int decimals = 0;
+  bool point = false;
+  for (; end < picture.size(); ++end) {
+    const char c = picture[end];
+    if (c == '#') {
+      if (point) ++decimals;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  const size_t width = end - start;
+  const int length = std::snprintf(nullptr, 0, "%.*f", decimals, number);
+  std::string field(static_cast<size_t>(std::max(length, 0)) + 1, '\0');
+  std::snprintf(field.data(), field.size(), "%.*f", decimals, number);
+  field.pop_back();
+  if (point && decimals == 0) field += '.';
+  std::string text(picture.substr(0, start));
+  if (field.size() > width) {
+    const size_t zero = field[0] == '-' ? 1 : 0;
+    if (field.size() == width + 1 && field.compare(zero, 2, "0.") == 0) {
+      field.erase(zero, 1);
+    } else {
+      text += '%';
+    }
+  }
+  text.append(width > field.size() ? width - field.size() : 0, ' ');
+  text += field;
+  text += picture.substr(end);
+  return text;
+}
+
+// The runner's and the key script's reading of a number.
+std::optional<double> decimal_number(std::string_view word) {
+  const std::string text(word);
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(value)) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+}  // namespace before
+
+// The same value, bit for bit (a zero's sign included).
+bool same_bits(double a, double b) {
+  return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
+}
+
+void compare_with_before(std::string_view text, const uint8_t* data, size_t size) {
+  if (!same_bits(number_value(text), before::number_value(text))) {
+    fault("number_value differs from before", text);
+  }
+  if (std::bit_cast<uint32_t>(real_value(text)) !=
+      std::bit_cast<uint32_t>(before::real_value(text))) {
+    fault("real_value differs from before", text);
+  }
+  // The old reading took blanks, hexadecimal and names as well; the new one
+  // only decimal numbers, which must read alike.
+  if (text.find_first_not_of("0123456789+-.eE") == std::string_view::npos) {
+    const std::optional<double> now = decimal_number(text);
+    const std::optional<double> then = before::decimal_number(text);
+    if (now.has_value() != then.has_value() || (now && !same_bits(*now, *then))) {
+      fault("decimal_number differs from before", text);
+    }
+  }
+
+  std::vector<float> reals = {real_value(text), static_cast<float>(number_value(text))};
+  std::vector<double> numbers = {number_value(text)};
+  if (size >= 4) reals.push_back(std::bit_cast<float>(load<uint32_t>(data)));
+  if (size >= 8) numbers.push_back(std::bit_cast<double>(load<uint64_t>(data)));
+  for (const float real : reals) {
+    if (real_text(real) != before::real_text(real)) {
+      fault("real_text of " + shown(real) + " differs from before: " + real_text(real), text);
+    }
+    numbers.push_back(real);
+  }
+
+  // The pictures the game prints, and the text itself as a picture.
+  constexpr std::string_view kPictures[] = {"##.##", "###.##", "###",      "##",    "#",   ".##",
+                                            "#.",    "%##.#",  " ##.## %", "#.#.#", "x#x", ""};
+  for (const double number : numbers) {
+    for (const std::string_view picture : kPictures) {
+      if (picture_text(picture, number) != before::picture_text(picture, number)) {
+        fault("picture \"" + std::string(picture) + "\" differs from before", text);
+      }
+    }
+    if (text.size() <= 64 && picture_text(text, number) != before::picture_text(text, number)) {
+      fault("the text as a picture differs from before", text);
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
+  compare_with_before(text, data, size);
   check_count(text);
   check_real(text);
   const float read = real_value(text);
   if (std::isfinite(read)) check_real_text(read);
-  if (size >= 4) {
-    float bits = 0;
-    std::memcpy(&bits, data, sizeof bits);
-    check_real_text(bits);
-  }
+  if (size >= 4) check_real_text(std::bit_cast<float>(load<uint32_t>(data)));
   return 0;
 }

@@ -24,6 +24,7 @@
 #include "platform/platform.h"
 #include "scores/score_file.h"
 #include "support/fake_device.h"
+#include "support/score_records.h"
 
 namespace {
 
@@ -48,11 +49,8 @@ Reading read_rows(std::string_view bytes) {
   while (!reader.at_end() && r.table.count < max_score_rows) {
     r.table.count = static_cast<int16_t>(r.table.count + 1);
     ScoreEntry& row = r.table.row(r.table.count);
-    r.failure = read_text_field(reader, row.name, kNameWidth);
+    r.failure = orvane::testing::read_score_fields(reader, row);
     row.name = storable_name(row.name);
-    if (!r.failure.failed()) r.failure = read_integer_field(reader, row.attacks);
-    if (!r.failure.failed()) r.failure = read_integer_field(reader, row.destroyed);
-    if (!r.failure.failed()) r.failure = read_real_field(reader, row.percentage);
     if (r.failure.failed()) break;
   }
   return r;

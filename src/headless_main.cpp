@@ -7,9 +7,7 @@
 // script ran out while the game waited for a key; 4 the time limit was reached.
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -17,6 +15,7 @@
 #include <string_view>
 
 #include "flow/program.h"
+#include "platform/number_text.h"
 #include "platform/platform.h"
 #include "platform/sim_device.h"
 
@@ -30,15 +29,6 @@ constexpr const char* kUsage =
 int bad_arguments(const std::string& why) {
   std::fprintf(stderr, "orvane-headless: %s\n%s", why.c_str(), kUsage);
   return kBadArguments;
-}
-
-std::optional<double> number_of(const std::string& text) {
-  char* end = nullptr;
-  const double value = std::strtod(text.c_str(), &end);
-  if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(value)) {
-    return std::nullopt;
-  }
-  return value;
 }
 
 }  // namespace
@@ -61,13 +51,13 @@ int main(int argc, char** argv) {
       }
       options.adapter = static_cast<int16_t>(value[0] - '0');
     } else if (option == "--clock") {
-      const std::optional<double> seconds = number_of(value);
+      const std::optional<double> seconds = orvane::decimal_number(value);
       if (!seconds || *seconds < 0 || *seconds >= 86400) {
         return bad_arguments("the clock is seconds of the day, 0 to below 86400: " + value);
       }
       options.clock = *seconds;
     } else if (option == "--limit") {
-      const std::optional<double> seconds = number_of(value);
+      const std::optional<double> seconds = orvane::decimal_number(value);
       if (!seconds || *seconds < 0) return bad_arguments("not a time limit in seconds: " + value);
       options.limit = *seconds;
     } else if (option == "--keys") {

@@ -2,9 +2,8 @@
 
 #include <array>
 #include <cctype>
-#include <cmath>
-#include <cstdlib>
 
+#include "platform/number_text.h"
 #include "platform/pc_keys.h"
 
 namespace orvane {
@@ -82,11 +81,8 @@ std::string_view trimmed(std::string_view text) {
 }
 
 std::optional<double> seconds_of(std::string_view word) {
-  const std::string text(word);
-  char* end = nullptr;
-  const double value = std::strtod(text.c_str(), &end);
-  if (text.empty() || end != text.c_str() + text.size()) return std::nullopt;
-  if (!std::isfinite(value) || value < 0) return std::nullopt;
+  const std::optional<double> value = decimal_number(word);
+  if (!value || *value < 0) return std::nullopt;
   return value;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "platform/display.h"
+#include "platform/fixed_width.h"
 #include "platform/platform.h"
 
 namespace orvane {
@@ -96,8 +97,7 @@ std::string read_line(Platform& pc, std::string_view prompt, int16_t width) {
     }
   }
   print_text(pc, "", EndLine::yes);
-  line.resize(width > 0 ? static_cast<size_t>(width) : 0, ' ');
-  return line;
+  return fixed_width(line, width);
 }
 
 void pause_seconds(Platform& pc, int16_t seconds) {

@@ -1,9 +1,11 @@
 #include "platform/number_text.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <string>
+#include <system_error>
 
 namespace orvane {
 
@@ -14,16 +16,20 @@ std::string integer_text(int16_t value) {
 std::string real_text(float value) {
   if (value == 0 || !std::isfinite(value)) return "0";
 
-  // The exact decimal expansion of the float: glibc prints every digit of the
-  // binary value, and 120 places hold all of them for the smallest float.
+  // The exact decimal expansion of the float: every digit of the binary
+  // value, and 120 places hold all of them for the smallest float.
   char exact[160];
-  std::snprintf(exact, sizeof exact, "%.120e", static_cast<double>(std::fabs(value)));
+  const std::to_chars_result written =
+      std::to_chars(exact, exact + sizeof exact, static_cast<double>(std::fabs(value)),
+                    std::chars_format::scientific, 120);
   // exact = "d.ddd...e±XX"
-  std::string digits;
-  digits.push_back(exact[0]);
-  const char* p = exact + 2;
-  while (*p != 'e') digits.push_back(*p++);
-  int exponent = std::atoi(p + 1);
+  const std::string_view expansion(exact, static_cast<size_t>(written.ptr - exact));
+  const size_t e = expansion.find('e');
+  std::string digits(1, expansion[0]);
+  digits.append(expansion.substr(2, e - 2));
+  int exponent = 0;
+  const std::string_view power = expansion.substr(e + (expansion[e + 1] == '+' ? 2 : 1));
+  std::from_chars(power.data(), power.data() + power.size(), exponent);
 
   // Seven significant digits, half up on the exact value: only the first
   // dropped digit decides.
@@ -125,12 +131,36 @@ std::string c_number_text(const NumberParts& parts) {
   return text;
 }
 
+// Whether the parts' value is 1 or more in size: where a value out of range
+// lies beyond the largest real rather than below the smallest.
+bool at_least_one(const NumberParts& parts) {
+  const std::string digits = parts.whole + parts.fraction;
+  const size_t first = digits.find_first_not_of('0');
+  if (first == std::string::npos) return false;
+  const long places = static_cast<long>(parts.whole.size()) - static_cast<long>(first);
+  return places + parts.exponent > 0;
+}
+
+// The nearest Real to the parts, correctly rounded; beyond the largest real
+// the infinity of its sign, below the smallest a zero of its sign.
+template <typename Real>
+Real nearest_value(const NumberParts& parts) {
+  if (!parts.has_digits()) return 0;
+  const std::string text = c_number_text(parts);
+  Real value = 0;
+  const std::from_chars_result read =
+      std::from_chars(text.data(), text.data() + text.size(), value);
+  if (read.ec == std::errc::result_out_of_range) {
+    value = at_least_one(parts) ? std::numeric_limits<Real>::infinity() : 0;
+    if (parts.negative) value = -value;
+  }
+  return value;
+}
+
 }  // namespace
 
 double number_value(std::string_view text) {
-  const NumberParts parts = number_parts(text);
-  if (!parts.has_digits()) return 0;
-  return std::strtod(c_number_text(parts).c_str(), nullptr);
+  return nearest_value<double>(number_parts(text));
 }
 
 std::optional<int16_t> count_value(std::string_view text) {
@@ -163,9 +193,106 @@ std::optional<int16_t> count_value(std::string_view text) {
 }
 
 float real_value(std::string_view text) {
-  const NumberParts parts = number_parts(text);
-  if (!parts.has_digits()) return 0;
-  return std::strtof(c_number_text(parts).c_str(), nullptr);
+  return nearest_value<float>(number_parts(text));
+}
+
+std::string number_print_text(int16_t number) {
+  const int32_t value = number;
+  std::string text = value < 0 ? "-" : " ";
+  text += std::to_string(value < 0 ? -value : value);
+  text += ' ';
+  return text;
+}
+
+namespace {
+
+// The number with `decimals` places after the point, rounded from its exact
+// binary value, ties to even: "-0.50", "123", "inf".
+std::string fixed_text(double number, int decimals) {
+  // 309 digits before the point at the most, and the places after it.
+  std::string text(320 + static_cast<size_t>(decimals), '\0');
+  const std::to_chars_result written = std::to_chars(text.data(), text.data() + text.size(), number,
+                                                     std::chars_format::fixed, decimals);
+  text.resize(static_cast<size_t>(written.ptr - text.data()));
+  return text;
+}
+
+}  // namespace
+
+// The digit positions are the "#"s with at most one "." among them; text
+// before and after them is printed as it stands.
+std::string picture_text(std::string_view picture, double number) {
+  size_t start = 0;
+  while (start < picture.size() && picture[start] != '#' &&
+         !(picture[start] == '.' && start + 1 < picture.size() && picture[start + 1] == '#')) {
+    ++start;
+  }
+  size_t end = start;
+  int decimals = 0;
+  bool point = false;
+  for (; end < picture.size(); ++end) {
+    const char c = picture[end];
+    if (c == '#') {
+      if (point) ++decimals;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  const size_t width = end - start;
+
+  std::string field = fixed_text(number, decimals);
+  if (point && decimals == 0) field += '.';
+  std::string text(picture.substr(0, start));
+  if (field.size() > width) {
+    // A picture with no place before the point leaves out the leading zero.
+    const size_t zero = field[0] == '-' ? 1 : 0;
+    if (field.size() == width + 1 && field.compare(zero, 2, "0.") == 0) {
+      field.erase(zero, 1);
+    } else {
+      text += '%';
+    }
+  }
+  text.append(width > field.size() ? width - field.size() : 0, ' ');
+  text += field;
+  text += picture.substr(end);
+  return text;
+}
+
+namespace {
+
+// [+-] digits [. digits] [e [+-] digits], with a digit before or after the
+// point: the decimal numbers of C, without blanks, hexadecimal or names.
+bool is_decimal_number(std::string_view text) {
+  size_t i = 0;
+  const auto digits = [&] {
+    const size_t from = i;
+    while (i < text.size() && is_digit(text[i])) ++i;
+    return i > from;
+  };
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  bool mantissa = digits();
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    mantissa = digits() || mantissa;
+  }
+  if (!mantissa) return false;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    if (!digits()) return false;
+  }
+  return i == text.size();
+}
+
+}  // namespace
+
+std::optional<double> decimal_number(std::string_view text) {
+  if (!is_decimal_number(text)) return std::nullopt;
+  const double value = number_value(text);
+  if (!std::isfinite(value)) return std::nullopt;
+  return value;
 }
 
 }  // namespace orvane

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/fixed_width.h"
 #include "platform/number_text.h"
 
 namespace orvane {
@@ -81,8 +82,7 @@ ReadFailure read_text_field(FieldReader& r, std::string& text, int width) {
     value.erase(value.find_last_not_of(' ') + 1);
   }
   end_field(r);
-  value.resize(static_cast<size_t>(width > 0 ? width : 0), ' ');
-  text = std::move(value);
+  text = fixed_width(value, width);
   return {};
 }
 

@@ -24,7 +24,9 @@ void TerminalDevice::sleep_until(double until) {
   if (rest > 0) std::this_thread::sleep_for(std::chrono::duration<double>(rest));
 }
 
-void TerminalDevice::wait_for_input(WaitKind, double until, const Screen&, DeviceAnswer& answer) {
+void TerminalDevice::wait_for_input(WaitKind kind, double until, const Screen&,
+                                    DeviceAnswer& answer) {
+  if (kind == WaitKind::rest && until < 0) return;
   // No key ever comes from here: a wait without end is the end.
   if (until < 0) {
     std::fflush(stdout);

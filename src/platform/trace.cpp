@@ -1,5 +1,6 @@
 #include "platform/trace.h"
 
+#include <charconv>
 #include <cstdio>
 
 namespace orvane {
@@ -45,8 +46,9 @@ void append_json_string(std::string& out, std::string_view text) {
 
 std::string trace_real(float value) {
   char text[32];
-  std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));
-  return text;
+  const std::to_chars_result written = std::to_chars(
+      text, text + sizeof text, static_cast<double>(value), std::chars_format::general, 9);
+  return std::string(text, written.ptr);
 }
 
 Trace::Line::Line(std::FILE* sink, std::string_view event) : sink_(sink) {

@@ -1,6 +1,7 @@
 #include "scores/score_file.h"
 
 #include "platform/files.h"
+#include "platform/fixed_width.h"
 #include "platform/platform.h"
 
 namespace orvane {
@@ -43,8 +44,7 @@ void write_score_record(Platform& pc, const ScoreEntry& entry) {
 }
 
 std::string storable_name(std::string_view typed) {
-  std::string name(typed.substr(0, kNameWidth));
-  name.resize(kNameWidth, ' ');
+  std::string name = fixed_width(typed, kNameWidth);
   for (char& c : name) {
     if (c == '"') c = '\'';
   }

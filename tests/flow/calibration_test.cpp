@@ -6,10 +6,13 @@
 #include <vector>
 
 #include "platform/display.h"
+#include "support/case_names.h"
 #include "support/fake_device.h"
 
 namespace orvane {
 namespace {
+
+using orvane::testing::NamedByFields;
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
@@ -64,12 +67,29 @@ INSTANTIATE_TEST_SUITE_P(
         StageCase{"10^8 passes take one tick", {0, 0, 0, 0, 0, 0, 0.055f}, 0.00000055f, 7},
         StageCase{"the clock never advances", {}, 0.005f, 7},
         // Past midnight the clock falls back: a negative stage leads on.
-        StageCase{"midnight in stage 1", {-86399.9f, 0.25f}, 0.025f, 2}));
+        StageCase{"midnight in stage 1", {-86399.9f, 0.25f}, 0.025f, 2}),
+    NamedByFields{});
 
-TEST(Calibration, StagesCountTenTimesLongerEachTime) {
+// Where no stage lasts a tenth of a second, all run: the PC's four, then
+// stages ten times longer each.
+TEST(Calibration, StagesRunThePcsFourThenTenTimesLongerOnes) {
   FakeStages fake;
   fake.calibrate();
   EXPECT_THAT(fake.limits, ElementsAre(1000, 10000, 50000, 100000, 1e6, 1e7, 1e8));
+}
+
+// Whichever stage ends the measurement, the calibration is the time of a
+// thousand passes.
+TEST(Calibration, EveryStageGivesTheTimeOfAThousandPasses) {
+  for (size_t stage = 0; stage < 7; ++stage) {
+    FakeStages fake;
+    fake.elapsed = std::vector<float>(stage, 0.0f);
+    fake.elapsed.push_back(0.5f);
+    const float calibration = fake.calibrate();
+    ASSERT_EQ(fake.limits.size(), stage + 1);
+    EXPECT_FLOAT_EQ(calibration, static_cast<float>(0.5 * 1000 / fake.limits.back()))
+        << "stage " << stage + 1;
+  }
 }
 
 TEST(Calibration, CountedLoopMakesExactlyTheLimitsPasses) {
@@ -161,7 +181,8 @@ TEST_P(DisplaySelection, TakesTheBestModeTheAdapterHas) {
 // title and the first table are shown in mode 2, the runs flown in mode 1.
 INSTANTIATE_TEST_SUITE_P(Adapters, DisplaySelection,
                          ::testing::Values(AdapterCase{9, 9, 9}, AdapterCase{2, 2, 2},
-                                           AdapterCase{1, 1, 2}));
+                                           AdapterCase{1, 1, 2}),
+                         NamedByFields{});
 
 TEST(DisplaySelectionDeathTest, WithoutGraphicsShowsFiveLinesInTextModeAndEnds) {
   EXPECT_EXIT(

@@ -60,6 +60,22 @@ TEST(Countdown, FollowsFrameTimeOneSecondAtATime) {
   EXPECT_EQ(row_text(f.pc, 22), "  Impact in Sec. at  T - 31");
 }
 
+// The verdict of the run before stays in the record while a run is abandoned;
+// the abandoned run counts as an attack, never as that hit again.
+TEST(EndOfRun, AnAbandonedRunAfterAHitCountsAnAttackButNoHit) {
+  testing::FakePc f;
+  set_display_mode(f.pc, 9);
+  Game game;
+  game.display_mode = 9;
+  game.run.assessment = "HIT";
+  game.totals = PlayTotals{1, 1, 100};
+  f.device.type("\x1by");  // ESC in the first frame, then fly again
+  play_run(f.pc, game);
+  EXPECT_EQ(game.totals.attacks, 2);
+  EXPECT_EQ(game.totals.destroyed, 1);
+  EXPECT_EQ(game.totals.percentage, 50.0f);
+}
+
 TEST(NewRunPrompt, OnlyTheFourLettersAnswer) {
   testing::FakePc f;
   set_display_mode(f.pc, 9);

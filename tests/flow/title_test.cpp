@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "platform/display.h"
+#include "platform/platform.h"
 #include "support/fake_device.h"
 
 namespace orvane {
@@ -23,6 +26,37 @@ std::vector<Letter> letters(const TitleOutlines& t) {
   return {{"K", &t.letter1_x, &t.letter1_y, 0, 4.25f, 8.5f, 5.9f, 6.1f},
           {"M", &t.letter2_x, &t.letter2_y, 0, 8.25f, 11.5f, 9.4f, 6.1f},
           {"R", &t.letter3_x, &t.letter3_y, 1.5f, 10.75f, 13.5f, 11.5f, 6.1f}};
+}
+
+// Remembers, at every present, which picture the device was shown: the
+// screen's generation then.
+class PresentRecorder : public testing::FakeDevice {
+ public:
+  std::vector<uint64_t> shown;
+  void present(const Screen& picture, DeviceAnswer& answer) override {
+    FakeDevice::present(picture, answer);
+    shown.push_back(picture.generation);
+  }
+};
+
+// The title's letters appear stroke by stroke: the pauses between the
+// strokes show the picture as it grows, each time with more of it drawn.
+TEST(TitleScreen, EachStrokeIsShownAsItIsDrawn) {
+  PresentRecorder device;
+  Platform pc{device};
+  Game game;
+  load_title_outlines(game.title);
+  game.loop_calibration = 0.005f;
+  ASSERT_EQ(set_display_mode(pc, 9), 0);
+  const uint64_t blank = pc.screen.generation;
+  show_title_screen(pc, game);
+  ASSERT_FALSE(device.shown.empty());
+  EXPECT_GT(device.shown.front(), blank);  // the first pause shows the first stroke
+  EXPECT_TRUE(std::is_sorted(device.shown.begin(), device.shown.end()));
+  std::vector<uint64_t> pictures = device.shown;
+  pictures.erase(std::unique(pictures.begin(), pictures.end()), pictures.end());
+  // More pictures than the three letters: the strokes of each are seen apart.
+  EXPECT_GT(pictures.size(), 20u);
 }
 
 TEST(TitleOutlines, EachLetterIsClosedAndInsideItsBox) {

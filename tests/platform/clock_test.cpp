@@ -9,10 +9,13 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "support/case_names.h"
 #include "support/fake_device.h"
 
 namespace orvane {
 namespace {
+
+using orvane::testing::NamedByFields;
 
 using testing::FakeDevice;
 using testing::FakePc;
@@ -60,7 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ReadingCase{43200, 0, 43199.98f}, ReadingCase{0, 786520, 43199.93f},
                       // The last tick of the day, then midnight and the first of the next.
                       ReadingCase{86399.8, 0, 86399.8f}, ReadingCase{86399.8, 1, 0.0f},
-                      ReadingCase{86399.8, 2, 0.05f}));
+                      ReadingCase{86399.8, 2, 0.05f}),
+    NamedByFields{});
 
 TEST(Clock, ChangesOnlyWithTheTickAndWaitsForTheNextOne) {
   TickDevice device;

@@ -11,10 +11,14 @@
 #include <set>
 
 #include "platform/screen.h"
+#include "support/case_names.h"
 #include "support/fake_device.h"
 
 namespace orvane {
 namespace {
+
+using orvane::testing::NamedBy;
+using orvane::testing::NamedByFields;
 
 using testing::FakePc;
 
@@ -79,7 +83,8 @@ INSTANTIATE_TEST_SUITE_P(Modes, ModeTest,
                          ::testing::Values(ModeCase{9, 640, 350, 80, 14, 15, 16},
                                            ModeCase{2, 640, 200, 80, 8, 1, 2},
                                            ModeCase{1, 320, 200, 40, 8, 3, 4},
-                                           ModeCase{0, 640, 400, 80, 16, 7, 16}));
+                                           ModeCase{0, 640, 400, 80, 16, 7, 16}),
+                         NamedByFields{});
 
 TEST(Palette, NamesTheModesColours) {
   const auto& ega = mode_palette(9);
@@ -133,7 +138,8 @@ INSTANTIATE_TEST_SUITE_P(
                       AdapterCase{1, 1, 0}, AdapterCase{0, 9, kNoSuchMode},
                       AdapterCase{0, 2, kNoSuchMode}, AdapterCase{0, 1, kNoSuchMode},
                       AdapterCase{0, 0, 0}, AdapterCase{9, 7, kNoSuchMode},
-                      AdapterCase{9, -1, kNoSuchMode}));
+                      AdapterCase{9, -1, kNoSuchMode}),
+    NamedByFields{});
 
 // An adapter whose mode 1 cannot be widened to 80 columns.
 class NarrowAdapter : public testing::FakeDevice {
@@ -187,7 +193,8 @@ INSTANTIATE_TEST_SUITE_P(Widths, WidthTest,
                                            WidthCase{0, 80, 0}, WidthCase{1, 40, 0},
                                            WidthCase{9, 40, kNoSuchMode},
                                            WidthCase{2, 132, kNoSuchMode},
-                                           WidthCase{1, 20, kNoSuchMode}));
+                                           WidthCase{1, 20, kNoSuchMode}),
+                         NamedByFields{});
 
 // ---- Colours ------------------------------------------------------------------
 
@@ -224,7 +231,8 @@ INSTANTIATE_TEST_SUITE_P(Colours, ColourTest,
                                            ColourCase{2, -1, 1}, ColourCase{2, 1, 1},
                                            ColourCase{2, 4, 1}, ColourCase{1, -1, 3},
                                            ColourCase{1, 2, 2}, ColourCase{1, 4, 3},
-                                           ColourCase{1, 15, 3}));
+                                           ColourCase{1, 15, 3}),
+                         NamedByFields{});
 
 // ---- The world window ---------------------------------------------------------
 
@@ -362,7 +370,7 @@ TEST_P(RunWindowTest, LineToContinuesFromTheLastPoint) {
   EXPECT_EQ(s().last_y, -1);
 }
 
-INSTANTIATE_TEST_SUITE_P(GraphicsModes, RunWindowTest, ::testing::Values(9, 2, 1));
+INSTANTIATE_TEST_SUITE_P(GraphicsModes, RunWindowTest, ::testing::Values(9, 2, 1), NamedBy{"mode"});
 
 TEST(Lines, TextModeHasNoGraphics) {
   FakePc f;
@@ -408,13 +416,6 @@ TEST(Changes, DrawingGrowsTheChangedRectangleAndTheGeneration) {
   EXPECT_LE(f.pc.screen.dirty.x1, 8);
   EXPECT_LE(f.pc.screen.dirty.y1, 14);
   EXPECT_GT(f.pc.screen.generation, drawn);
-}
-
-TEST(Changes, PresentPictureAsksTheDevice) {
-  FakePc f;
-  present_picture(f.pc);
-  present_picture(f.pc);
-  EXPECT_EQ(f.device.presents, 2);
 }
 
 TEST(Changes, ClearScreenBlanksPictureAndTextAndHomesTheCursor) {

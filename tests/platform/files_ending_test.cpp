@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include "files_fixture.h"
@@ -60,7 +61,7 @@ void become_ordinary_user() {
 // ---- Reading failures -----------------------------------------------------------
 
 TEST_F(FileEndings, ABlankLastLineReadsPastTheEnd) {
-  given_fixture("blank_last_line.dat");
+  given_fixture("blank_line_at_end.dat");
   const std::string before = bytes();
   open_file(pc, kFileName, FileMode::input);
   std::string name;
@@ -253,6 +254,9 @@ struct Interruption {
   const char* what;
   int records;  // written before the end; enough for the bytes to reach the disk
   bool killed;  // by a signal, or an exit without closing
+  friend void PrintTo(const Interruption& c, std::ostream* os) {
+    *os << c.what << ": records=" << c.records << " killed=" << c.killed;
+  }
 };
 
 class InterruptedSave : public FileEndings, public ::testing::WithParamInterface<Interruption> {};

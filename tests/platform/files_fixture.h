@@ -4,12 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <string_view>
 
 #include "platform/files.h"
+#include "platform/fixed_width.h"
 #include "support/fake_device.h"
+#include "support/fixtures.h"
 #include "support/temp_dir.h"
 
 namespace orvane::testing {
@@ -18,9 +19,7 @@ inline constexpr const char* kFileName = "TEST.DAT";
 
 // A name cut or padded to the 30 characters of a name field.
 inline std::string pad30(std::string_view name) {
-  std::string n(name.substr(0, 30));
-  n.resize(30, ' ');
-  return n;
+  return fixed_width(name, 30);
 }
 
 class FilesTest : public ::testing::Test {
@@ -30,10 +29,7 @@ class FilesTest : public ::testing::Test {
   Platform& pc = fake.pc;
 
   void given(const std::string& bytes) { write_file(kFileName, bytes); }
-  void given_fixture(std::string_view fixture) {
-    std::filesystem::copy_file(std::filesystem::path(ORVANE_TEST_DATA) / "files" / fixture,
-                               kFileName);
-  }
+  void given_fixture(std::string_view name) { given(fixture(name)); }
   std::string bytes() const { return read_file(kFileName); }
   static std::string temp_name() { return std::string(kFileName) + ".new"; }
 };

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <variant>
 #include <vector>
@@ -120,6 +121,10 @@ struct ReadCase {
   std::string bytes;
   std::vector<Field> fields;  // read in this order, each by its kind
   bool at_end;                // afterwards
+  friend void PrintTo(const ReadCase& c, std::ostream* os) {
+    *os << c.what << ": bytes=" << ::testing::PrintToString(c.bytes)
+        << " fields=" << c.fields.size() << " at_end=" << c.at_end;
+  }
 };
 
 class ReadFields : public FilesTest, public ::testing::WithParamInterface<ReadCase> {};

@@ -9,8 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "support/case_names.h"
+
 namespace orvane {
 namespace {
+
+using orvane::testing::NamedByFields;
 
 using Kind = ScriptCommand::Kind;
 
@@ -47,7 +51,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // Names in any case; single characters as they stand.
                       NameCase{"esc", 27, 1}, NameCase{"PGDN", 0, 81}, NameCase{"y", 'y', 0},
                       NameCase{"Y", 'Y', 0}, NameCase{"9", '9', 0}, NameCase{",", ',', 0},
-                      NameCase{"#", '#', 0}));
+                      NameCase{"#", '#', 0}),
+    NamedByFields{});
 
 TEST(KeyName, UnknownNamesAreNoKeys) {
   for (const char* name : {"", "Escape", "F13", "F0", "up arrow", "yy", " "}) {
@@ -130,7 +135,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, BadScript,
                                            BadCase{"key y Escape\n", "line 1: no such key: Escape"},
                                            BadCase{"type\n", "line 1: type needs"},
                                            BadCase{"snap\n", "line 1: snap needs"},
-                                           BadCase{"text   \n", "line 1: text needs"}));
+                                           BadCase{"text   \n", "line 1: text needs"}),
+                         NamedByFields{});
 
 }  // namespace
 }  // namespace orvane

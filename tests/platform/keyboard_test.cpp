@@ -12,10 +12,13 @@
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/key_buffer.h"
+#include "support/case_names.h"
 #include "support/fake_device.h"
 
 namespace orvane {
 namespace {
+
+using orvane::testing::NamedByFields;
 
 using testing::FakeDevice;
 using testing::FakePc;
@@ -241,7 +244,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, PauseWithoutKey,
                          ::testing::Values(PauseCase{43200, 2, 36}, PauseCase{43200, 1, 18},
                                            PauseCase{43200, 5, 91}, PauseCase{43200, 0, 0},
                                            // Across midnight, where the day's ticks start over.
-                                           PauseCase{86399.5, 2, 36}));
+                                           PauseCase{86399.5, 2, 36}),
+                         NamedByFields{});
 
 TEST(Pause, AKeyEndsItAndStaysUnread) {
   PauseDevice device;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <iomanip>
 #include <limits>
 #include <optional>
 #include <ostream>
@@ -16,8 +17,12 @@
 #include <regex>
 #include <string>
 
+#include "support/case_names.h"
+
 namespace orvane {
 namespace {
+
+using orvane::testing::NamedByFields;
 
 TEST(IntegerText, DigitsWithAMinusForNegatives) {
   EXPECT_EQ(integer_text(0), "0");
@@ -31,7 +36,8 @@ struct RealCase {
   float value;
   const char* text;
   friend void PrintTo(const RealCase& c, std::ostream* os) {
-    *os << "value=" << c.value << " text=" << ::testing::PrintToString(c.text);
+    *os << "value=" << std::setprecision(9) << c.value
+        << " text=" << ::testing::PrintToString(c.text);
   }
 };
 
@@ -50,7 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RealCase{static_cast<float>(100.0 / 7.0), "14.28571"},
                       RealCase{static_cast<float>(100.0 / 32767.0), "3.051851E-03"},
                       RealCase{-2.5f, "-2.5"}, RealCase{-75, "-75"},
-                      RealCase{static_cast<float>(-100.0 / 3.0), "-33.33333"}));
+                      RealCase{static_cast<float>(-100.0 / 3.0), "-33.33333"}),
+    NamedByFields{});
 
 // Where ordinary notation gives way to E notation: at most 7 places before the
 // point, and the last digit's power of ten within -7..7.
@@ -62,7 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RealCase{-1e8f, "-1E+08"}, RealCase{0.1234567f, ".1234567"},
                       RealCase{0.01234567f, "1.234567E-02"}, RealCase{1e-7f, ".0000001"},
                       RealCase{1.5e-7f, "1.5E-07"}, RealCase{1e-8f, "1E-08"},
-                      RealCase{123.4567f, "123.4567"}, RealCase{0.001f, ".001"}));
+                      RealCase{123.4567f, "123.4567"}, RealCase{0.001f, ".001"}),
+    NamedByFields{});
 
 // Half up on the exact binary value, carries included.
 INSTANTIATE_TEST_SUITE_P(
@@ -72,7 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RealCase{1e11f, "1E+11"},  // 99999997952: the carry reaches a new decade
                       RealCase{std::nextafter(10.0f, 0.0f), "9.999999"},
                       RealCase{std::numeric_limits<float>::max(), "3.402823E+38"},
-                      RealCase{std::numeric_limits<float>::denorm_min(), "1.401298E-45"}));
+                      RealCase{std::numeric_limits<float>::denorm_min(), "1.401298E-45"}),
+    NamedByFields{});
 
 struct CountCase {
   const char* text;
@@ -104,7 +113,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CountCase{"1E5", std::nullopt}, CountCase{"1E999999999999", std::nullopt},
                       CountCase{"1E-999999999999", 0}, CountCase{"1E-9", 0}, CountCase{"0.000", 0},
                       CountCase{"", 0}, CountCase{"-", 0}, CountCase{"ABC", 0}, CountCase{"E5", 0},
-                      CountCase{"12ABC", 12}));
+                      CountCase{"12ABC", 12}),
+    NamedByFields{});
 
 struct NumberCase {
   const char* text;
@@ -127,7 +137,8 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{"1.5D3", 1500}, NumberCase{"1.5d+3", 1500}, NumberCase{"1e2", 100},
                       NumberCase{"25D-1", 2.5}, NumberCase{"1E", 1}, NumberCase{"1E+", 1},
                       NumberCase{"12ABC", 12}, NumberCase{"", 0}, NumberCase{"-", 0},
-                      NumberCase{"ABC", 0}, NumberCase{".E5", 0}, NumberCase{"0.1", 0.1}));
+                      NumberCase{"ABC", 0}, NumberCase{".E5", 0}, NumberCase{"0.1", 0.1}),
+    NamedByFields{});
 
 TEST(RealValue, TheNearest32BitReal) {
   EXPECT_EQ(real_value("33.33333"), 33.33333f);

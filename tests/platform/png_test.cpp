@@ -11,10 +11,13 @@
 #include <vector>
 
 #include "platform/screen.h"
+#include "support/case_names.h"
 #include "support/temp_dir.h"
 
 namespace orvane {
 namespace {
+
+using orvane::testing::NamedByFields;
 
 struct Picture {
   int width = 0, height = 0;
@@ -80,7 +83,8 @@ TEST_P(ScreenPng, HasTheModesSizeAndPaletteColours) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, ScreenPng,
                          ::testing::Values(ModeCase{9, 640, 350}, ModeCase{2, 640, 200},
-                                           ModeCase{1, 320, 200}, ModeCase{0, 640, 400}));
+                                           ModeCase{1, 320, 200}, ModeCase{0, 640, 400}),
+                         NamedByFields{});
 
 TEST(ScreenPngColours, AnIndexAboveThePaletteShowsAsTheHighest) {
   testing::TempDir dir;

@@ -10,12 +10,17 @@
 #include <vector>
 
 #include "platform/display.h"
+#include "platform/number_text.h"
 #include "platform/pc_fonts.h"
 #include "platform/screen.h"
+#include "support/case_names.h"
 #include "support/fake_device.h"
 
 namespace orvane {
 namespace {
+
+using orvane::testing::NamedBy;
+using orvane::testing::NamedByFields;
 
 using testing::FakePc;
 
@@ -38,7 +43,8 @@ TEST_P(NumberTextTest, SignDigitsAndOneBlank) {
 INSTANTIATE_TEST_SUITE_P(Numbers, NumberTextTest,
                          ::testing::Values(NumberCase{-3, "-3 "}, NumberCase{25, " 25 "},
                                            NumberCase{0, " 0 "}, NumberCase{32767, " 32767 "},
-                                           NumberCase{-32768, "-32768 "}));
+                                           NumberCase{-32768, "-32768 "}),
+                         NamedByFields{});
 
 struct PictureCase {
   const char* picture;
@@ -72,7 +78,8 @@ INSTANTIATE_TEST_SUITE_P(
         PictureCase{"####.##", 2.675, "   2.67"}, PictureCase{"####.##", 0.125, "   0.12"},
         PictureCase{"####.##", 12345.6, "%12345.60"}, PictureCase{".##", 0.5, ".50"},
         PictureCase{"#####        ", 4, "    4        "}, PictureCase{"#####    ", 3, "    3    "},
-        PictureCase{"#####    ", 32767, "32767    "}, PictureCase{"#####", 123456, "%123456"}));
+        PictureCase{"#####    ", 32767, "32767    "}, PictureCase{"#####", 123456, "%123456"}),
+    NamedByFields{});
 
 // ---- Printing -------------------------------------------------------------------
 
@@ -152,7 +159,8 @@ INSTANTIATE_TEST_SUITE_P(Cursor, CursorTest,
                                            CursorCase{9, -4, 81, 1, 80},
                                            CursorCase{9, 26, 80, 25, 80},
                                            CursorCase{1, 5, 50, 5, 40},
-                                           CursorCase{1, 25, 40, 25, 40}));
+                                           CursorCase{1, 25, 40, 25, 40}),
+                         NamedByFields{});
 
 // ---- Scrolling ----------------------------------------------------------------------
 
@@ -262,7 +270,7 @@ TEST_P(GlyphTest, AGlyphReplacesWhatWasUnderItsCell) {
   EXPECT_EQ(s.pixel_at(16, 2 * s.info.cell_height), under);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, GlyphTest, ::testing::Values(9, 2, 1, 0));
+INSTANTIATE_TEST_SUITE_P(Modes, GlyphTest, ::testing::Values(9, 2, 1, 0), NamedBy{"mode"});
 
 // The fonts as the build compiled them from the console fonts.
 std::vector<uint8_t> glyph(const PcFont& font, int code) {

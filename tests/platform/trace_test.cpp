@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 namespace orvane {
@@ -59,17 +59,30 @@ TEST(TraceReal, ReadsBackAsTheSame32BitValue) {
   for (float v : {0.1f, 1.0f / 3.0f, 43201.96f, -4224.71875f, 1e-30f, 3.4028235e38f, 16777217.0f,
                   0.0f, 50.0f, 33.333332f}) {
     const std::string text = trace_real(v);
-    EXPECT_EQ(std::strtof(text.c_str(), nullptr), v) << text;
+    float back = 0;
+    std::from_chars(text.data(), text.data() + text.size(), back);
+    EXPECT_EQ(back, v) << text;
     EXPECT_EQ(text.find(' '), std::string::npos);
   }
   EXPECT_EQ(trace_real(50.0f), "50");
   EXPECT_EQ(trace_real(33.333332f), "33.3333321");
 }
 
-TEST(Trace, WithoutASinkWritesNothing) {
-  Trace trace;
-  EXPECT_FALSE(trace.enabled());
-  trace.event("frame").field("n", 1).field("x", 2.0f).field("s", "t").field("l", {1.0f});
+// Switched off, the trace writes nowhere: neither to the sink it had, nor to
+// the program's output.
+TEST_F(TraceLine, SwitchedOffWritesNothing) {
+  trace_.event("before");
+  trace_.set_sink(nullptr);
+  EXPECT_FALSE(trace_.enabled());
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  trace_.event("frame").field("n", 1).field("x", 2.0f).field("s", "t").field("l", {1.0f});
+  Trace never_on;
+  never_on.event("frame").field("n", 2);
+  std::fflush(nullptr);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(written(sink_), "{\"event\":\"before\"}\n");
 }
 
 }  // namespace

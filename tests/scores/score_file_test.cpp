@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "scores/play_totals.h"
 #include "scores/score_entry.h"
 #include "scores/score_table.h"
+#include "support/case_names.h"
 
 namespace orvane::testing {
 namespace {
@@ -87,41 +89,62 @@ TEST_F(ScoreFileTest, EmptyFileIsATableWithoutRows) {
   EXPECT_EQ(loaded().count, 0);
 }
 
-TEST_F(ScoreFileTest, LastLineWithoutLineEndStillLoads) {
-  use_fixture("no_final_crlf.dat");
+// A stored score file and the rows the load makes of it.
+struct FixtureLoad {
+  const char* file;
+  std::vector<ScoreEntry> rows;
+  friend void PrintTo(const FixtureLoad& c, std::ostream* os) {
+    *os << "file=" << c.file << " rows=" << c.rows.size();
+  }
+};
+
+class LoadedFixture : public ScoreFileTest, public ::testing::WithParamInterface<FixtureLoad> {};
+
+TEST_P(LoadedFixture, GivesTheRowsItHolds) {
+  use_fixture(GetParam().file);
   const ScoreTable table = loaded();
-  ASSERT_EQ(table.count, 2);
-  EXPECT_EQ(table.row(2).name, name30("BOB"));
-  EXPECT_EQ(table.row(2).destroyed, 1);
-  EXPECT_FLOAT_EQ(table.row(2).percentage, 33.33333f);
+  const std::vector<ScoreEntry>& rows = GetParam().rows;
+  ASSERT_EQ(table.count, static_cast<int16_t>(rows.size()));
+  for (int16_t n = 1; n <= table.count; ++n) {
+    const ScoreEntry& want = rows[static_cast<size_t>(n - 1)];
+    SCOPED_TRACE("row " + std::to_string(n));
+    EXPECT_EQ(table.row(n).name, want.name);
+    EXPECT_EQ(table.row(n).attacks, want.attacks);
+    EXPECT_EQ(table.row(n).destroyed, want.destroyed);
+    EXPECT_EQ(table.row(n).percentage, want.percentage);
+  }
 }
 
-TEST_F(ScoreFileTest, CtrlZEndsTheData) {
-  use_fixture("ctrl_z_end.dat");
-  const ScoreTable table = loaded();
-  ASSERT_EQ(table.count, 1);
-  EXPECT_EQ(table.row(1).name, name30("ACE"));
-  EXPECT_EQ(table.row(1).percentage, 75.0f);
+std::vector<ScoreEntry> twelve_records_loaded() {
+  const float percentages[] = {100, 50, 33.3333f, 25, 20, 16.6667f, 14.2857f, 12.5f, 11.1111f, 10};
+  std::vector<ScoreEntry> rows;
+  for (int16_t n = 1; n <= 10; ++n) {
+    rows.push_back(entry((n < 10 ? "ROW0" : "ROW") + std::to_string(n), n, 1, percentages[n - 1]));
+  }
+  return rows;
 }
 
-TEST_F(ScoreFileTest, CountWithoutDigitsReadsAsZero) {
-  use_fixture("count_without_digits.dat");
-  const ScoreTable table = loaded();
-  ASSERT_EQ(table.count, 1);
-  EXPECT_EQ(table.row(1).attacks, 0);
-  EXPECT_EQ(table.row(1).destroyed, 3);
-}
-
-// An edited file of twelve records, the last of them cut short: the load takes
-// the first ten and reads no further, so the damage past them is never met.
-TEST_F(ScoreFileTest, LoadKeepsTheFirstTenRecordsAndStops) {
-  use_fixture("twelve_records.dat");
-  const ScoreTable table = loaded();
-  ASSERT_EQ(table.count, max_score_rows);
-  EXPECT_EQ(table.row(1).name, name30("ROW01"));
-  EXPECT_EQ(table.row(10).name, name30("ROW10"));
-  EXPECT_EQ(table.row(10).attacks, 10);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, LoadedFixture,
+    ::testing::Values(
+        // The last line may end without a line end.
+        FixtureLoad{"no_final_crlf.dat", {entry("ACE", 4, 3, 75), entry("BOB", 3, 1, 33.33333f)}},
+        FixtureLoad{"no_final_line_end.dat", {entry("ACE", 4, 3, 75)}},
+        // Ctrl-Z ends the data, whatever follows it.
+        FixtureLoad{"ctrl_z_end.dat", {entry("ACE", 4, 3, 75)}},
+        FixtureLoad{"ctrl_z_after_last.dat", {entry("ACE", 4, 3, 75)}},
+        // A count without digits reads as 0.
+        FixtureLoad{"count_without_digits.dat", {entry("ACE", 0, 3, 75)}},
+        // Lone line feeds end lines; names without quotes are padded.
+        FixtureLoad{"linux_lines.dat",
+                    {entry("ACE", 4, 3, 75), entry("SMITH, J.", 3, 1, 33.33333f)}},
+        // An edited file of twelve records, the last of them cut short: the
+        // load takes the first ten and reads no further, so the damage past
+        // them is never met.
+        FixtureLoad{"twelve_records.dat", twelve_records_loaded()}),
+    [](const ::testing::TestParamInfo<FixtureLoad>& info) {
+      return case_name(std::filesystem::path(info.param.file).stem().string());
+    });
 
 TEST_F(ScoreFileTest, EntryIntoAnOverlongFileWritesTenRows) {
   use_fixture("twelve_records.dat");
@@ -139,6 +162,9 @@ TEST_F(ScoreFileTest, EntryIntoAnOverlongFileWritesTenRows) {
 struct Damage {
   const char* file;
   const char* failure;
+  friend void PrintTo(const Damage& c, std::ostream* os) {
+    *os << "file=" << c.file << " failure=" << ::testing::PrintToString(c.failure);
+  }
 };
 
 class DamagedScoreFileTest : public ScoreFileTest, public ::testing::WithParamInterface<Damage> {};
@@ -161,7 +187,10 @@ INSTANTIATE_TEST_SUITE_P(
     Kinds, DamagedScoreFileTest,
     ::testing::Values(Damage{"blank_line_at_end.dat", "Input past end of file"},
                       Damage{"short_last_record.dat", "Input past end of file"},
-                      Damage{"overflow_count.dat", "Overflow"}));
+                      Damage{"overflow_count.dat", "Overflow"}),
+    [](const ::testing::TestParamInfo<Damage>& info) {
+      return case_name(std::filesystem::path(info.param.file).stem().string());
+    });
 
 TEST(FindScoreRow, MatchesAllThirtyCharactersExactly) {
   ScoreTable table;

@@ -13,9 +13,11 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/fixed_width.h"
 #include "platform/platform.h"
 #include "scores/score_file.h"
 #include "support/fake_device.h"
+#include "support/fixtures.h"
 #include "support/temp_dir.h"
 
 namespace orvane::testing {
@@ -46,9 +48,7 @@ class AnsweringDevice : public FakeDevice {
 
 // A name cut or padded to the 30 characters of the file.
 inline std::string name30(std::string_view name) {
-  std::string n(name.substr(0, kNameWidth));
-  n.resize(kNameWidth, ' ');
-  return n;
+  return fixed_width(name, kNameWidth);
 }
 
 // One record line as the game writes it.
@@ -76,9 +76,7 @@ class ScoreTest : public ::testing::Test {
 
   void write_scores(const std::string& bytes) { write_file(score_file_name, bytes); }
   std::string scores() const { return read_file(score_file_name); }
-  void use_fixture(std::string_view file) {
-    write_scores(read_file(std::filesystem::path(ORVANE_TEST_DATA) / "scores" / file));
-  }
+  void use_fixture(std::string_view file) { write_scores(fixture(file)); }
   // Nothing but the score file: a save left no temporary file behind.
   std::vector<std::string> directory_entries() const {
     std::vector<std::string> names;

@@ -14,6 +14,7 @@
 #include "platform/key_buffer.h"
 #include "score_fixture.h"
 #include "scores/play_totals.h"
+#include "support/case_names.h"
 
 namespace orvane::testing {
 namespace {
@@ -73,7 +74,7 @@ TEST_P(WideScoreTableTest, ThreeRowsUnderTheHeadsAndTheQuestionOnRow20) {
   EXPECT_EQ(scores(), kAce + kBob + kCharlie);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, WideScoreTableTest, ::testing::Values(0, 9, 2));
+INSTANTIATE_TEST_SUITE_P(Modes, WideScoreTableTest, ::testing::Values(0, 9, 2), NamedBy{"mode"});
 
 TEST_F(ScoreTableTest, AfterEntryWaitsForAnyKeyAndLeavesTheTable) {
   answer({"\x1b"});

@@ -5,16 +5,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
-#include "sim/flight.h"
 #include "sim/run_state.h"
+#include "support/case_names.h"
 #include "support/runner.h"
 #include "support/temp_dir.h"
 
 namespace orvane {
 namespace {
+
+using orvane::testing::NamedByFields;
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -24,9 +29,23 @@ using testing::trace_event;
 using testing::trace_events;
 using testing::trace_field;
 
-// Title (about 2 s), a run to impact (at most 37 s), "y", a run abandoned
-// with ESC, "n", a name, the table, the two closing pages.
+// Title (about 2 s), the table on file kept ("n" at 3 s), a run steered onto
+// the hit square at noon, "y", a run abandoned with ESC, "n", a name, the
+// table, the two closing pages.
 constexpr const char* kWholeSession = R"(# a whole session
+wait 3
+key n
+wait 3.10
+key End End End End End End End End End End
+key Down Down Down Down Down Down Down Down Down Down Down Down Down Down Down Down
+wait 30.90
+key End
+wait 34.50
+key PgUp
+wait 36.20
+key End
+wait 36.80
+key Right
 wait 45
 key y
 wait 47
@@ -51,92 +70,117 @@ std::vector<std::string> collapsed(const std::vector<std::string>& events) {
   return out;
 }
 
-TEST(Session, TitleImpactAgainEscapeNoNameAndTheClosingPages) {
+constexpr const char* kKestrel = "\"KESTREL                       \",8,6,75\r\n";
+
+TEST(Session, ASteeredHitAndAnEscapeEnterOneHitInTwoAttacks) {
   testing::TempDir dir;
+  testing::write_file("ORVSA$4.DAT", kKestrel);
   const testing::RunResult r = run_headless(kWholeSession);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_THAT(collapsed(trace_events(r)),
               ElementsAre("calibration", "display", "setup", "frame", "impact", "run_end", "setup",
                           "frame", "escape", "run_end"));
   EXPECT_EQ(trace_field(r.trace[1], "display_mode"), "9");
+  const auto impact = std::find_if(r.trace.begin(), r.trace.end(), [](const std::string& line) {
+    return trace_event(line) == "impact";
+  });
+  ASSERT_NE(impact, r.trace.end());
+  EXPECT_EQ(trace_field(*impact, "assessment"), "\"HIT\"");
 
   const std::string& last = r.trace.back();
   EXPECT_EQ(trace_field(last, "attacks"), "2");
-  const std::string destroyed = trace_field(last, "destroyed");
-  const std::string expected_percentage = destroyed == "1" ? "50" : "0";
-  EXPECT_EQ(trace_field(last, "percentage"), expected_percentage);
-
-  // ACE's row: 2 attacks, the hits, the percentage.
-  const std::string file = read_file("ORVSA$4.DAT");
-  EXPECT_EQ(file, "\"ACE                           \",2," + destroyed + "," + expected_percentage +
-                      "\r\n");
+  EXPECT_EQ(trace_field(last, "destroyed"), "1");
+  EXPECT_EQ(trace_field(last, "percentage"), "50");
+  // ACE's row, ranked under KESTREL's 75 per cent.
+  EXPECT_EQ(read_file("ORVSA$4.DAT"),
+            std::string(kKestrel) + "\"ACE                           \",2,1,50\r\n");
   // The program ends on a cleared text screen.
   EXPECT_EQ(r.text, std::string(25, '\n'));
 }
 
 TEST(Session, TheSameScriptGivesTheSameSessionByteForByte) {
   testing::TempDir dir;
+  testing::write_file("ORVSA$4.DAT", kKestrel);
   const testing::RunResult first = run_headless(kWholeSession, "--clock 3600.5");
-  std::filesystem::remove("ORVSA$4.DAT");
+  testing::write_file("ORVSA$4.DAT", kKestrel);
   const testing::RunResult second = run_headless(kWholeSession, "--clock 3600.5");
   ASSERT_EQ(first.status, 0) << first.err;
   EXPECT_EQ(first.trace, second.trace);
   EXPECT_EQ(first.text, second.text);
   // Another clock seeds other scenarios.
-  std::filesystem::remove("ORVSA$4.DAT");
+  testing::write_file("ORVSA$4.DAT", kKestrel);
   const testing::RunResult other = run_headless(kWholeSession, "--clock 7200");
   EXPECT_NE(first.trace, other.trace);
 }
 
-// Replays each frame of the trace with the game's own flight step, from the
-// set-up that the trace reports, and requires the same numbers to the bit.
-TEST(Session, TheTraceAgreesWithTheFlightGeometryFrameByFrame) {
+// The frames of the trace follow the flight as the game describes it: the
+// bomb falls 30 units a frame (300 a second, ten frames a second); each frame
+// the drift changes its velocity, and a steering key one step more the other
+// way; it moves by its velocity over the frame; the target area is seen at
+// its size over the height.
+TEST(Session, TheTraceFollowsTheFlightFrameByFrame) {
   testing::TempDir dir;
   const testing::RunResult r =
       run_headless("wait 3\nkey Right Right Up 9 1\nwait 10\nkey Left Left Left Down\nwait 60\n");
   ASSERT_EQ(r.status, 3) << r.err;  // the script ends at the new-run prompt
-  RunState run;
-  int frames = 0;
-  bool steered = false;
+  // The key's direction on the ground: right and up are positive.
+  const std::pair<int, int> kDirections[] = {{0, 0},  {1, 0},   {1, 1},  {0, 1}, {-1, 1},
+                                             {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
+  float drift_x = 0, drift_y = 0, vel_x = 0, vel_y = 0, bomb_x = 0, bomb_y = 0, height = 0;
+  int frames = 0, steered = 0;
   for (const std::string& line : r.trace) {
     const std::string event = trace_event(line);
     if (event == "setup") {
-      run = RunState{};
-      run.frame_period = 0.1f;
-      for (auto [name, field] : std::initializer_list<std::pair<const char*, float*>>{
-               {"drift_x", &run.drift_x},
-               {"drift_y", &run.drift_y},
-               {"height", &run.height},
-               {"area_x", &run.area_x},
-               {"area_y", &run.area_y},
-               {"hit_offset_x", &run.hit_offset_x},
-               {"hit_offset_y", &run.hit_offset_y},
-               {"area_size", &run.area_size},
-               {"hit_size", &run.hit_size},
-               {"vel_z", &run.vel_z}}) {
-        *field = testing::trace_real(line, name);
-      }
+      drift_x = testing::trace_real(line, "drift_x");
+      drift_y = testing::trace_real(line, "drift_y");
+      vel_x = testing::trace_real(line, "vel_x");
+      vel_y = testing::trace_real(line, "vel_y");
+      bomb_x = testing::trace_real(line, "bomb_x");
+      bomb_y = testing::trace_real(line, "bomb_y");
+      height = testing::trace_real(line, "height");
+      ASSERT_EQ(testing::trace_real(line, "vel_z"), -300.0f);
     } else if (event == "frame") {
-      run.steer_command = static_cast<SteerCommand>(std::stoi(trace_field(line, "steer_command")));
-      steered = steered || run.steer_command != steer::none;
-      update_flight(run);
+      SCOPED_TRACE(line);
       ++frames;
-      EXPECT_EQ(run.vel_x, testing::trace_real(line, "vel_x")) << line;
-      EXPECT_EQ(run.vel_y, testing::trace_real(line, "vel_y")) << line;
-      EXPECT_EQ(run.bomb_x, testing::trace_real(line, "bomb_x")) << line;
-      EXPECT_EQ(run.bomb_y, testing::trace_real(line, "bomb_y")) << line;
-      EXPECT_EQ(run.height, testing::trace_real(line, "height")) << line;
-      EXPECT_EQ(run.view_scale, testing::trace_real(line, "view_scale")) << line;
-      const TargetPicture& p = run.picture;
-      EXPECT_THAT(testing::trace_reals(line, "picture"),
-                  ElementsAre(p.area_x1, p.area_y1, p.area_x2, p.area_y2, p.hit_x1, p.hit_y1,
-                              p.hit_x2, p.hit_y2))
-          << line;
+      const int command = std::stoi(trace_field(line, "steer_command"));
+      ASSERT_GE(command, 0);
+      ASSERT_LE(command, 8);
+      if (command != 0) ++steered;
+      const auto [dx, dy] = kDirections[command];
+      const float new_vel_x = testing::trace_real(line, "vel_x");
+      const float new_vel_y = testing::trace_real(line, "vel_y");
+      EXPECT_NEAR(new_vel_x - vel_x, drift_x - static_cast<float>(dx) * steer_step, 1e-3);
+      EXPECT_NEAR(new_vel_y - vel_y, drift_y - static_cast<float>(dy) * steer_step, 1e-3);
+      vel_x = new_vel_x;
+      vel_y = new_vel_y;
+      const float new_bomb_x = testing::trace_real(line, "bomb_x");
+      const float new_bomb_y = testing::trace_real(line, "bomb_y");
+      EXPECT_NEAR(new_bomb_x - bomb_x, vel_x * 0.1, 1e-3);
+      EXPECT_NEAR(new_bomb_y - bomb_y, vel_y * 0.1, 1e-3);
+      bomb_x = new_bomb_x;
+      bomb_y = new_bomb_y;
+      const float new_height = testing::trace_real(line, "height");
+      EXPECT_NEAR(new_height - height, -30.0, 1e-3);
+      height = new_height;
+      if (height > 1) {
+        EXPECT_NEAR(testing::trace_real(line, "view_scale"), 1 / height, 1e-9);
+        const std::vector<float> p = testing::trace_reals(line, "picture");
+        ASSERT_EQ(p.size(), 8u);
+        // The sides, to the rounding of the corners' 32-bit values.
+        const auto side = [&p](size_t from, size_t to) {
+          return std::pair{p[to] - p[from], 1e-6 * (std::fabs(p[from]) + std::fabs(p[to]))};
+        };
+        for (const auto& [from, to, size] :
+             {std::tuple{0u, 2u, 100.0f}, {1u, 3u, 100.0f}, {4u, 6u, 10.0f}, {5u, 7u, 10.0f}}) {
+          const auto [length, rounding] = side(from, to);
+          EXPECT_NEAR(length, size / height, rounding + 1e-6) << from << "-" << to;
+        }
+      }
       if (::testing::Test::HasFailure()) return;
     }
   }
   EXPECT_GE(frames, 300);
-  EXPECT_TRUE(steered);
+  EXPECT_EQ(steered, 9);  // one key a frame
 }
 
 TEST(Session, FramesFollowTheFrameClockTenASecond) {
@@ -218,8 +262,7 @@ TEST(Session, WithoutGraphicsTheFiveLinesAndNothingElse) {
 // no graphics mode, so the message goes to standard output and the game ends.
 TEST(Session, TheGameWithoutADisplayPrintsTheMessageOnTheTerminal) {
   testing::TempDir dir;
-  const std::string game =
-      std::filesystem::path(ORVANE_HEADLESS).parent_path().append("orvane").string();
+  const std::string game = ORVANE_GAME;
   const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 60 '" +
                               game + "' </dev/null >game.out 2>/dev/null";
   const int raw = std::system(command.c_str());
@@ -271,7 +314,8 @@ INSTANTIATE_TEST_SUITE_P(Modes, Adapters,
                                            AdapterCase{"2", "2", {640, 200}, {640, 200}},
                                            // Mode 1's 80-column switch shows the title in
                                            // mode 2; the runs are flown in mode 1.
-                                           AdapterCase{"1", "1", {640, 200}, {320, 200}}));
+                                           AdapterCase{"1", "1", {640, 200}, {320, 200}}),
+                         NamedByFields{});
 
 TEST(Session, ExitStatusTellsHowTheSessionEnded) {
   testing::TempDir dir;

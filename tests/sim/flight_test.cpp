@@ -11,10 +11,13 @@
 #include "platform/clock.h"
 #include "sim/run_setup.h"
 #include "sim_support.h"
+#include "support/case_names.h"
 #include "support/fake_device.h"
 
 namespace orvane {
 namespace {
+
+using orvane::testing::NamedByFields;
 
 // A run high above the ground with no drift, the target off to the right and
 // below.
@@ -105,7 +108,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SteerCase{steer::up_right, 1, 1}, SteerCase{steer::up, 0, 1},
                       SteerCase{steer::up_left, -1, 1}, SteerCase{steer::left, -1, 0},
                       SteerCase{steer::down_left, -1, -1}, SteerCase{steer::down, 0, -1},
-                      SteerCase{steer::down_right, 1, -1}));
+                      SteerCase{steer::down_right, 1, -1}),
+    NamedByFields{});
 
 TEST(UpdateFlight, TheDriftChangesTheVelocityEveryFrameAndTheKeyIsSubtracted) {
   RunState run = calm_run();
@@ -149,7 +153,8 @@ INSTANTIATE_TEST_SUITE_P(
     Heights, UpdateFlightScale,
     ::testing::Values(ScaleCase{61.0f, 31.0f, 1 / 31.0f}, ScaleCase{31.5f, 1.5f, 1 / 1.5f},
                       ScaleCase{31.0f, 1.0f, 1.0f}, ScaleCase{30.5f, 0.5f, 1.0f},
-                      ScaleCase{30.0f, 0.0f, 1.0f}, ScaleCase{18.0f, -12.0f, 1.0f}));
+                      ScaleCase{30.0f, 0.0f, 1.0f}, ScaleCase{18.0f, -12.0f, 1.0f}),
+    NamedByFields{});
 
 TEST(UpdateFlight, BelowTheGroundTheImpactPointIsWhereThePathCrossedIt) {
   RunState run = calm_run();

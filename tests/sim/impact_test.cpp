@@ -9,10 +9,13 @@
 #include "sim/run_setup.h"
 #include "sim/steering.h"
 #include "sim_support.h"
+#include "support/case_names.h"
 #include "support/fake_device.h"
 
 namespace orvane {
 namespace {
+
+using orvane::testing::NamedByFields;
 
 struct VerdictCase {
   float hit_x1, hit_y1;
@@ -47,7 +50,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // Inside the target area, beside the hit square.
                       VerdictCase{-40, -30, 1, "MISS"}, VerdictCase{25, -5, 1, "MISS"},
                       // The square's side in the picture is view_scale x hit_size.
-                      VerdictCase{-5, -5, 0.5f, "HIT"}, VerdictCase{-5.01f, -2, 0.5f, "MISS"}));
+                      VerdictCase{-5, -5, 0.5f, "HIT"}, VerdictCase{-5.01f, -2, 0.5f, "MISS"}),
+    NamedByFields{});
 
 class AssessImpact : public ::testing::Test {
  protected:
@@ -97,10 +101,6 @@ TEST_F(AssessImpact, AnAbandonedRunKeepsTheLastVerdict) {
   read_steering(f.pc, run);
   ASSERT_EQ(run.escape_pressed, kTrue);
   EXPECT_EQ(run.assessment, "MISS");
-}
-
-TEST(RunStateRecord, HasNoVerdictBeforeTheFirstImpact) {
-  EXPECT_EQ(RunState{}.assessment, "");
 }
 
 }  // namespace

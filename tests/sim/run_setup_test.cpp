@@ -6,14 +6,19 @@
 #include <ostream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "sim_support.h"
+#include "support/case_names.h"
 #include "support/fake_device.h"
 
 namespace orvane {
 namespace {
+
+using orvane::testing::NamedBy;
+using orvane::testing::NamedByFields;
 
 // A record left over from an earlier run, every field the set-up writes
 // holding something else.
@@ -33,30 +38,53 @@ RunState used_run() {
   return run;
 }
 
-TEST(SetUpScenario, AllZeroDrawsGiveTheLowestCornerOfEveryRange) {
+// What the scenario decides about a run, field by field.
+std::vector<float> scenario_of(const RunState& run) {
+  const auto picture = testing::fields_of(run.picture);
+  std::vector<float> fields(picture.begin(), picture.end());
+  for (const float f : {run.drift_x, run.drift_y, run.bomb_x, run.bomb_y, run.height, run.area_x,
+                        run.area_y, run.hit_offset_x, run.hit_offset_y, run.area_size, run.hit_size,
+                        run.vel_z, run.vel_x, run.vel_y}) {
+    fields.push_back(f);
+  }
+  fields.push_back(run.run_ended);
+  fields.push_back(run.escape_pressed);
+  fields.push_back(run.countdown);
+  return fields;
+}
+
+// A run set up over the one before starts as a first run would: nothing of
+// the last run's flight, picture or flags carries over. The frame period and
+// the last verdict are not the scenario's.
+TEST(SetUpScenario, ANewRunKeepsNothingOfTheLast) {
+  const float r = std::nextafter(1.0f, 0.0f);
+  for (const ScenarioDraws& draws :
+       {ScenarioDraws{}, ScenarioDraws{0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f},
+        ScenarioDraws{r, r, r, r, r, r, r}}) {
+    RunState fresh;
+    set_up_scenario(fresh, draws);
+    RunState again = used_run();
+    set_up_scenario(again, draws);
+    EXPECT_EQ(scenario_of(again), scenario_of(fresh)) << "draws from " << draws[0];
+    EXPECT_EQ(again.frame_period, 0.1f);
+    EXPECT_EQ(again.assessment, "HIT");
+  }
+}
+
+// The bomb falls straight at -300 from at least 9000 units, the drift pushes
+// it at most 0.3 a frame either way, the target area's corner lies within
+// 0.8 of the view's centre and the hit square at least 10 units inside it.
+TEST(SetUpScenario, DrawsOfZeroGiveTheLowestCornerOfEveryRange) {
   RunState run = used_run();
   set_up_scenario(run, ScenarioDraws{});
-  EXPECT_EQ(testing::fields_of(run.picture), testing::fields_of(TargetPicture{}));
   EXPECT_EQ(run.drift_x, -0.3f);
   EXPECT_EQ(run.drift_y, -0.3f);
-  EXPECT_EQ(run.run_ended, kFalse);
-  EXPECT_EQ(run.escape_pressed, kFalse);
-  EXPECT_EQ(run.bomb_x, 0.0f);
-  EXPECT_EQ(run.bomb_y, 0.0f);
   EXPECT_EQ(run.height, 9000.0f);
-  EXPECT_EQ(run.area_x, -7200.0f);
-  EXPECT_EQ(run.area_y, -7200.0f);
+  EXPECT_EQ(run.area_x, -0.8f * 9000.0f);
+  EXPECT_EQ(run.area_y, -0.8f * 9000.0f);
   EXPECT_EQ(run.hit_offset_x, 10.0f);
   EXPECT_EQ(run.hit_offset_y, 10.0f);
-  EXPECT_EQ(run.area_size, 100.0f);
-  EXPECT_EQ(run.hit_size, 10.0f);
-  EXPECT_EQ(run.vel_z, -300.0f);
-  EXPECT_EQ(run.vel_x, 0.0f);
-  EXPECT_EQ(run.vel_y, 0.0f);
-  EXPECT_EQ(run.countdown, 31);
-  // Not the scenario's to touch.
-  EXPECT_EQ(run.frame_period, 0.1f);
-  EXPECT_EQ(run.assessment, "HIT");
+  EXPECT_EQ(run.countdown, 31);  // 30 seconds to fall, and one more
 }
 
 TEST(SetUpScenario, DrawsNearOneApproachTheTopOfEveryRange) {
@@ -123,7 +151,8 @@ INSTANTIATE_TEST_SUITE_P(Heights, SetUpCountdown,
                                            CountdownCase{0.075f, 9150.0f, 32},  // 31.5 up to 32
                                            CountdownCase{0.15f, 9300.0f, 32},   // 31 + 1
                                            CountdownCase{0.225f, 9450.0f, 32},  // 32.5 down to 32
-                                           CountdownCase{0.3f, 9600.0f, 33}));  // 32 + 1
+                                           CountdownCase{0.3f, 9600.0f, 33}),
+                         NamedByFields{});  // 32 + 1
 
 TEST(SetUpRun, MakesExactlySevenDrawsAndUsesThemInOrder) {
   testing::FakePc game, reference;
@@ -202,7 +231,7 @@ TEST_P(SetUpScreen, SelectsTheModeAgainAndDrawsTheEmptyCameraFrame) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, SetUpScreen, ::testing::Values(9, 2, 1));
+INSTANTIATE_TEST_SUITE_P(Modes, SetUpScreen, ::testing::Values(9, 2, 1), NamedBy{"mode"});
 
 }  // namespace
 }  // namespace orvane

@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <ios>
+#include <ostream>
 #include <string>
 
 #include "stress_support.h"
@@ -105,6 +107,9 @@ void limit_files() {
 struct FullCase {
   const char* what;
   const char* script;
+  friend void PrintTo(const FullCase& c, std::ostream* os) {
+    *os << c.what << ": script=" << ::testing::PrintToString(c.script);
+  }
 };
 
 class FullDiskSaves : public FullDisk, public ::testing::WithParamInterface<FullCase> {};
@@ -165,6 +170,11 @@ struct DeniedCase {
   fs::perms dir;   // the directory's
   const char* script;
   const char* message;
+  friend void PrintTo(const DeniedCase& c, std::ostream* os) {
+    *os << c.what << ": file=" << std::oct << static_cast<unsigned>(c.file)
+        << " dir=" << static_cast<unsigned>(c.dir) << std::dec
+        << " message=" << ::testing::PrintToString(c.message);
+  }
 };
 
 class Denied : public FullDisk, public ::testing::WithParamInterface<DeniedCase> {};

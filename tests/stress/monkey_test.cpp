@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "stress_support.h"
+#include "support/case_names.h"
 
 namespace orvane::testing {
 namespace {
@@ -257,7 +258,7 @@ TEST_P(MonkeySessions, EndByThemselvesAndLeaveAWholeRankedTable) {
   RecordProperty("sessions", figures.sessions);
 }
 
-INSTANTIATE_TEST_SUITE_P(Shards, MonkeySessions, ::testing::Range(0, kShards));
+INSTANTIATE_TEST_SUITE_P(Shards, MonkeySessions, ::testing::Range(0, kShards), NamedBy{"shard"});
 
 }  // namespace
 }  // namespace orvane::testing

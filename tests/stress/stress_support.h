@@ -20,6 +20,7 @@
 
 #include "platform/files.h"
 #include "scores/score_file.h"
+#include "support/score_records.h"
 #include "support/temp_dir.h"
 
 namespace orvane::testing {
@@ -115,10 +116,7 @@ inline ScoreFileReading read_score_file(const std::string& bytes) {
   FieldReader reader{file_data(bytes)};
   while (!reader.at_end()) {
     ScoreEntry row;
-    r.failure = read_text_field(reader, row.name, kNameWidth);
-    if (!r.failure.failed()) r.failure = read_integer_field(reader, row.attacks);
-    if (!r.failure.failed()) r.failure = read_integer_field(reader, row.destroyed);
-    if (!r.failure.failed()) r.failure = read_real_field(reader, row.percentage);
+    r.failure = read_score_fields(reader, row);
     if (r.failure.failed()) break;
     r.rows.push_back(row);
   }

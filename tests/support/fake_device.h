@@ -50,8 +50,14 @@ class FakeDevice : public Device {
     answer.keys.insert(answer.keys.end(), pending.begin(), pending.end());
     pending.clear();
   }
-  void wait_for_input(WaitKind, double until, const Screen& picture,
+  void wait_for_input(WaitKind kind, double until, const Screen& picture,
                       DeviceAnswer& answer) override {
+    if (kind == WaitKind::rest) {
+      // The keys pressed are kept, and the rest lasts its time.
+      collect_input(picture, answer);
+      if (until > time) time = until;
+      return;
+    }
     if (pending.empty()) {
       if (until >= 0) {
         time = until;

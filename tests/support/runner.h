@@ -4,11 +4,13 @@
 
 #include <sys/wait.h>
 
+#include <charconv>
 #include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/temp_dir.h"
@@ -63,8 +65,15 @@ inline std::string trace_event(const std::string& line) {
   return quoted.size() >= 2 ? quoted.substr(1, quoted.size() - 2) : quoted;
 }
 
+// A real of the trace as the runner wrote it, read without the locale.
+inline float real_of(std::string_view text) {
+  float value = 0;
+  std::from_chars(text.data(), text.data() + text.size(), value);
+  return value;
+}
+
 inline float trace_real(const std::string& line, const std::string& name) {
-  return std::strtof(trace_field(line, name).c_str(), nullptr);
+  return real_of(trace_field(line, name));
 }
 
 inline std::vector<float> trace_reals(const std::string& line, const std::string& name) {
@@ -72,8 +81,7 @@ inline std::vector<float> trace_reals(const std::string& line, const std::string
   std::vector<float> values;
   if (list.size() < 2) return values;
   std::istringstream in(list.substr(1, list.size() - 2));
-  for (std::string item; std::getline(in, item, ',');)
-    values.push_back(std::strtof(item.c_str(), nullptr));
+  for (std::string item; std::getline(in, item, ',');) values.push_back(real_of(item));
   return values;
 }
 

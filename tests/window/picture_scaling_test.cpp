@@ -8,8 +8,12 @@
 #include <random>
 #include <vector>
 
+#include "support/case_names.h"
+
 namespace orvane {
 namespace {
+
+using orvane::testing::NamedByFields;
 
 bool same_rect(PixelRect a, PixelRect b) {
   return a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 && a.y1 == b.y1;
@@ -40,7 +44,8 @@ INSTANTIATE_TEST_SUITE_P(
                       AreaCase{1000, 1000, {0, 125, 1000, 875}},   // tall: bars above and below
                       AreaCase{1088, 816, {0, 0, 1088, 816}},
                       AreaCase{1001, 600, {100, 0, 900, 600}},  // the odd pixel goes right
-                      AreaCase{801, 601, {0, 0, 801, 601}}));   // within a pixel of 4:3
+                      AreaCase{801, 601, {0, 0, 801, 601}}),
+    NamedByFields{});  // within a pixel of 4:3
 
 // ---- The whole factor ---------------------------------------------------------------
 

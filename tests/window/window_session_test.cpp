@@ -37,8 +37,7 @@ using orvane::testing::read_file;
 using orvane::testing::TempDir;
 using orvane::testing::write_file;
 
-const std::filesystem::path kOrvane =
-    std::filesystem::path(ORVANE_HEADLESS).parent_path() / "orvane";
+const std::filesystem::path kOrvane = ORVANE_GAME;
 
 bool on_path(const char* program) {
   const std::string command = std::string("command -v ") + program + " >/dev/null 2>&1";
