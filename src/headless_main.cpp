@@ -6,9 +6,14 @@
 // Exit status: 0 the game ended; 1 a platform failure; 2 bad arguments; 3 the
 // script ran out while the game waited for a key; 4 the time limit was reached.
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -29,6 +34,73 @@ constexpr const char* kUsage =
 int bad_arguments(const std::string& why) {
   std::fprintf(stderr, "orvane-headless: %s\n%s", why.c_str(), kUsage);
   return kBadArguments;
+}
+
+// A key script is a few lines of text; anything far larger is not one.
+constexpr off_t kLargestScript = 16 * 1024 * 1024;
+// A message quotes this much of a script's line at most.
+constexpr size_t kQuotedLength = 100;
+
+// A text as a message can show it: printable, every other byte as \xNN, cut
+// short where it is long.
+std::string printable(std::string_view text) {
+  std::string out;
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (out.size() >= kQuotedLength) {
+      out += "...";
+      break;
+    }
+    if (c >= 0x20 && c < 0x7F) {
+      out += ch;
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    }
+  }
+  return out;
+}
+
+// The text of the key script at `path`, or why it cannot be one: it must be a
+// readable ordinary file of text.
+std::optional<std::string> read_key_script(const std::string& path, std::string& why) {
+  const std::string shown = printable(path);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    why = "cannot read the key script " + shown + ": " + std::strerror(errno);
+    return std::nullopt;
+  }
+  struct stat st {};
+  std::string text;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    why = shown + (S_ISDIR(st.st_mode) ? " is a directory" : " is not an ordinary file") +
+          ", not a key script";
+  } else if (st.st_size > kLargestScript) {
+    why = shown + " is too large for a key script";
+  } else {
+    char buffer[65536];
+    for (;;) {
+      const ssize_t got = ::read(fd, buffer, sizeof buffer);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) {
+        why = "cannot read the key script " + shown + ": " + std::strerror(errno);
+        break;
+      }
+      if (got == 0) break;
+      text.append(buffer, static_cast<size_t>(got));
+      if (text.size() > static_cast<size_t>(kLargestScript)) {
+        why = shown + " is too large for a key script";
+        break;
+      }
+    }
+    if (why.empty() && text.find('\0') != std::string::npos) {
+      why = shown + " is not a key script: it holds binary data";
+    }
+  }
+  ::close(fd);
+  if (!why.empty()) return std::nullopt;
+  return text;
 }
 
 }  // namespace
@@ -72,11 +144,11 @@ int main(int argc, char** argv) {
   }
 
   if (!keys_path.empty()) {
-    std::ifstream in(keys_path, std::ios::binary);
-    if (!in) return bad_arguments("cannot read the key script " + keys_path);
-    const std::string text(std::istreambuf_iterator<char>(in), {});
-    orvane::ScriptParse parsed = orvane::parse_key_script(text);
-    if (!parsed.ok()) return bad_arguments(keys_path + ", " + parsed.error);
+    std::string why;
+    const std::optional<std::string> text = read_key_script(keys_path, why);
+    if (!text) return bad_arguments(why);
+    orvane::ScriptParse parsed = orvane::parse_key_script(*text);
+    if (!parsed.ok()) return bad_arguments(printable(keys_path) + ", " + printable(parsed.error));
     options.script = std::move(parsed.script);
   }
 

@@ -31,7 +31,7 @@ void end_program(Platform& pc) {
 }
 
 void platform_failure(Platform& pc, std::string_view text, std::string_view cause) {
-  std::string detail = pc.file.name;
+  std::string detail = pc.file.name.empty() ? pc.lock.name : pc.file.name;
   if (!detail.empty() && !cause.empty()) detail += ": ";
   detail += cause;
   if (pc.screen.cursor_column > 1) print_text(pc, "", EndLine::yes);

@@ -1,19 +1,29 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <string>
 
+#include "platform/display.h"
 #include "platform/ending.h"
 #include "platform/file_output.h"
 #include "platform/platform.h"
+#include "platform/record_reading.h"
 #include "platform/system_files.h"
 
 namespace orvane {
 
 namespace {
+
+// A game waiting for another's save says so after this long.
+constexpr auto kWaitBeforeTelling = std::chrono::milliseconds(1000);
+constexpr long kLockRetryNanoseconds = 10'000'000;
 
 OpenFile& file_for_reading(Platform& pc) {
   OpenFile& f = pc.file;
@@ -33,24 +43,61 @@ OpenFile& file_for_writing(Platform& pc) {
   return f;
 }
 
+void rest_a_moment() {
+  timespec pause{0, kLockRetryNanoseconds};
+  ::nanosleep(&pause, nullptr);
+}
+
+// The open input file's bytes, a window at a time.
+void fill(ReadBuffer& b, int fd) {
+  if (b.bytes.size() != reading::kReadWindow) b.bytes.resize(reading::kReadWindow);
+  b.begin = b.end = 0;
+  ssize_t got = 0;
+  do {
+    got = ::read(fd, b.bytes.data(), b.bytes.size());
+  } while (got < 0 && errno == EINTR);
+  if (got <= 0) {
+    b.error = got < 0 ? errno : 0;
+    b.ended = true;
+    return;
+  }
+  // Some editors end a text file with Ctrl-Z: the data ends there, and
+  // nothing after it is read.
+  const std::string_view fresh(b.bytes.data(), static_cast<size_t>(got));
+  const size_t stop = fresh.find(reading::kCtrlZ);
+  b.end = stop == std::string_view::npos ? fresh.size() : stop;
+  if (stop != std::string_view::npos) b.ended = true;
+}
+
+// The bytes still to read, as the reading rules see them: a source in memory,
+// or the open file read as it goes. chunk() is empty only at the end of the
+// data.
+struct FileSource {
+  OpenFile& f;
+  std::string_view chunk() {
+    ReadBuffer& b = f.input;
+    if (b.begin == b.end && !b.ended) fill(b, f.fd);
+    return std::string_view(b.bytes.data() + b.begin, b.end - b.begin);
+  }
+  void advance(size_t n) { f.input.begin += n; }
+};
+
+// The open input file: its bytes are read as far as the first record needs.
 void open_input(Platform& pc) {
   OpenFile& f = pc.file;
-  const int fd = ::open(f.name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) open_failure(pc, errno, "");
+  f.target = followed_target(pc, f.name);
+  f.fd = ::open(f.target.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (f.fd < 0) open_failure(pc, errno, "");
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    platform_failure(pc, "Path/File access error", "not an ordinary file");
-  }
-  f.data = read_all(pc, fd);
-  f.data.resize(file_data(f.data).size());
-  f.position = 0;
+  if (!is_regular(f.fd, st)) not_a_file(pc);
   f.mode = OpenFile::Mode::input;
 }
 
-// A read of the open input file moves it on; a failed one ends the program.
-void settle_read(Platform& pc, const FieldReader& reader, const ReadFailure& failure) {
-  pc.file.position = reader.position;
+// A read of the open input file has moved it on; a failed one ends the
+// program, and a read of the disk that failed comes first.
+void settle_read(Platform& pc, const ReadFailure& failure) {
+  const int error = pc.file.input.error;
+  if (error != 0) platform_failure(pc, "Device I/O error", system_cause(error, "reading"));
   if (failure.failed()) platform_failure(pc, failure.text, failure.cause);
 }
 
@@ -77,31 +124,75 @@ void open_file(Platform& pc, std::string_view name, FileMode mode) {
 
 void close_file(Platform& pc) {
   OpenFile& f = pc.file;
-  if ((f.mode == OpenFile::Mode::output || f.mode == OpenFile::Mode::append) &&
-      f.handle != nullptr) {
-    commit_output(pc);
-  }
+  if (f.mode == OpenFile::Mode::output || f.mode == OpenFile::Mode::append) commit_output(pc);
+  close_descriptor(f.fd);
+  close_descriptor(f.temp_fd);
   pc.file = OpenFile{};
 }
 
+void lock_file(Platform& pc, std::string_view name) {
+  if (pc.lock.fd >= 0) return;
+  pc.lock = FileLock{};
+  pc.lock.name = name;
+  const std::string target = followed_target(pc, pc.lock.name);
+  const auto start = std::chrono::steady_clock::now();
+  int told_row = 0;
+  for (;;) {
+    pc.lock.fd = open_existing(target, O_RDONLY);
+    if (pc.lock.fd < 0) open_failure(pc, errno, "");
+    struct stat st {};
+    if (!is_regular(pc.lock.fd, st)) not_a_file(pc);
+    for (;;) {
+      if (::flock(pc.lock.fd, LOCK_EX | LOCK_NB) == 0 || locks_unsupported(errno)) break;
+      if (told_row == 0 && std::chrono::steady_clock::now() - start >= kWaitBeforeTelling) {
+        // On a line of its own below whatever the screen shows; taken away
+        // again once the wait is over.
+        if (pc.screen.cursor_column > 1) print_text(pc, "", EndLine::yes);
+        told_row = pc.screen.cursor_row;
+        print_text(pc, kWaitingForSaveText, EndLine::no);
+      }
+      present_picture(pc);
+      collect_keys(pc);
+      rest_a_moment();
+    }
+    if (still_named(pc.lock.fd, target)) break;
+    // The other game's save put a new file under the name while this one
+    // waited: the new file is the one to hold.
+    close_descriptor(pc.lock.fd);
+  }
+  pc.lock.target = target;
+  if (told_row != 0) {
+    move_cursor(pc, static_cast<int16_t>(told_row), 1);
+    print_text(pc, std::string(kWaitingForSaveText.size(), ' '), EndLine::no);
+    move_cursor(pc, static_cast<int16_t>(told_row), 1);
+  }
+}
+
+void unlock_file(Platform& pc) {
+  close_descriptor(pc.lock.fd);
+  pc.lock = FileLock{};
+}
+
 Flag at_end_of_file(Platform& pc) {
-  const OpenFile& f = file_for_reading(pc);
-  return to_flag(f.position >= f.data.size());
+  FileSource s{file_for_reading(pc)};
+  const bool at_end = reading::peek(s) < 0;
+  settle_read(pc, {});
+  return to_flag(at_end);
 }
 
 void read_field(Platform& pc, std::string& text, int width) {
-  FieldReader reader{file_for_reading(pc).data, pc.file.position};
-  settle_read(pc, reader, read_text_field(reader, text, width));
+  FileSource s{file_for_reading(pc)};
+  settle_read(pc, reading::text_field(s, text, width));
 }
 
 void read_field(Platform& pc, int16_t& integer) {
-  FieldReader reader{file_for_reading(pc).data, pc.file.position};
-  settle_read(pc, reader, read_integer_field(reader, integer));
+  FileSource s{file_for_reading(pc)};
+  settle_read(pc, reading::integer_field(s, integer));
 }
 
 void read_field(Platform& pc, float& real) {
-  FieldReader reader{file_for_reading(pc).data, pc.file.position};
-  settle_read(pc, reader, read_real_field(reader, real));
+  FileSource s{file_for_reading(pc)};
+  settle_read(pc, reading::real_field(s, real));
 }
 
 void write_record(Platform& pc, std::initializer_list<RecordField> fields) {
@@ -112,9 +203,10 @@ void write_record(Platform& pc, std::initializer_list<RecordField> fields) {
 void settle_open_file(Platform& pc) {
   OpenFile& f = pc.file;
   abandon_output(f);
-  f.mode = OpenFile::Mode::none;
-  f.data.clear();
-  f.position = 0;
+  close_descriptor(f.fd);
+  f = OpenFile{};
+  close_descriptor(pc.lock.fd);
+  pc.lock = FileLock{};
 }
 
 }  // namespace orvane

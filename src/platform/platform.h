@@ -28,18 +28,38 @@ struct RandomSource {
   uint64_t increment = 0xda3e39cb94b95bdbULL;
 };
 
-// The open file, if any. Output is written to a temporary file beside the
-// target and renamed over it on close, so an interrupted save leaves the
-// previous file whole.
+// The bytes of an input file as reading reaches them: a window of the file,
+// refilled as it goes, so a file of any size takes the same small memory.
+struct ReadBuffer {
+  std::string bytes;  // the window: bytes[begin, end) are still to be read
+  size_t begin = 0;
+  size_t end = 0;
+  bool ended = false;  // nothing more comes: the file's end, or a Ctrl-Z, was reached
+  int error = 0;       // errno of a failed read; the data ends there
+};
+
+// The open file, if any. A save is written to a temporary beside the target
+// and renamed over it on close, so an interrupted save leaves the previous
+// file whole; where no temporary can take the target's place, the target is
+// written in place on close.
 struct OpenFile {
-  std::FILE* handle = nullptr;  // output and append: the temporary file, once created
-  std::string name;             // as the game named it
-  std::string target;           // output and append: the file the temporary replaces on close
-  std::string temp_path;        // output and append: where the bytes go until close; empty
-                                // while no temporary of ours exists
+  std::string name;    // as the game named it
+  std::string target;  // the file itself, once a link of the player's is followed
   enum class Mode { none, input, output, append } mode = Mode::none;
-  std::string data;     // input: the whole file, read on open
-  size_t position = 0;  // input: the next byte to read
+  int fd = -1;            // input: the file read; output and append: the target, or -1
+  ReadBuffer input;       // input: the bytes as they are read
+  std::string pending;    // output and append: the records written, until close
+  std::string temp_path;  // output and append: the temporary, while one of ours exists
+  int temp_fd = -1;
+  bool in_place = false;  // output and append: the target is written over on close
+};
+
+// The score file held for a read-modify-write: an exclusive advisory lock on
+// the file itself, kept until the save is renamed into place.
+struct FileLock {
+  int fd = -1;
+  std::string name;    // as the game named it
+  std::string target;  // the file locked, once a link of the player's is followed
 };
 
 struct Platform {
@@ -55,6 +75,7 @@ struct Platform {
   TickClock clock;
   RandomSource random;
   OpenFile file;
+  FileLock lock;
   Trace trace;
   // The screen generation at the last empty keyboard poll, and whether the
   // clock was read since: together they tell a poll loop that waits for

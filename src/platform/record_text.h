@@ -32,6 +32,9 @@ struct RecordField {
 // The data that reading sees: the bytes before the first Ctrl-Z.
 std::string_view file_data(std::string_view bytes);
 
+// The platform reads the open file the same way, as it goes: a field of any
+// length is passed over in bounded memory and time, keeping only what its
+// value needs.
 struct FieldReader {
   std::string_view data;  // file_data of the file's bytes
   size_t position = 0;    // the next byte to read
@@ -39,7 +42,8 @@ struct FieldReader {
 };
 
 // Why a read failed: the system's text ("Input past end of file", "Overflow")
-// and its cause. An empty text: the field was read.
+// and its cause, which quotes at most a short, escaped excerpt of the field.
+// An empty text: the field was read.
 struct ReadFailure {
   std::string text;
   std::string cause;

@@ -1,22 +1,24 @@
 #include "platform/system_files.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <string>
 
 #include "platform/ending.h"
+#include "platform/platform.h"
 
 namespace orvane {
 
 namespace {
 
-std::string system_cause(int error, std::string_view doing) {
-  std::string cause = std::strerror(error);
-  if (!doing.empty()) cause += " (" + std::string(doing) + ")";
-  return cause;
-}
+// Links followed from one name, at most.
+constexpr int kMaxLinks = 16;
 
 std::string_view open_failure_text(int error) {
   switch (error) {
@@ -47,6 +49,12 @@ std::string_view write_failure_text(int error) {
 
 }  // namespace
 
+std::string system_cause(int error, std::string_view doing) {
+  std::string cause = std::strerror(error);
+  if (!doing.empty()) cause += " (" + std::string(doing) + ")";
+  return cause;
+}
+
 void open_failure(Platform& pc, int error, std::string_view doing) {
   platform_failure(pc, open_failure_text(error), system_cause(error, doing));
 }
@@ -55,22 +63,97 @@ void write_failure(Platform& pc, int error, std::string_view doing) {
   platform_failure(pc, write_failure_text(error), system_cause(error, doing));
 }
 
-std::string read_all(Platform& pc, int fd) {
-  std::string bytes;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got == 0) break;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      ::close(fd);
-      platform_failure(pc, "Device I/O error", system_cause(error, "reading"));
+void not_a_file(Platform& pc) {
+  platform_failure(pc, "Path/File access error", "not an ordinary file");
+}
+
+void close_descriptor(int& fd) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+}
+
+std::string directory_of(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string base_name_of(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Where a name leads: the name itself, or through the links it is, as long as
+// each belongs to the player or to the administrator. A link that another
+// user made could point the player's save at any file the player may write,
+// so it stops the program before anything is touched. A missing name is
+// returned as it is, for the open to report.
+std::string followed_target(Platform& pc, const std::string& name) {
+  std::string path = name;
+  for (int links = 0;; ++links) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    if (st.st_uid != ::geteuid() && st.st_uid != 0) {
+      platform_failure(pc, "Path/File access error",
+                       path == name
+                           ? "a link that another user made; it is not followed"
+                           : path + " is a link that another user made; it is not followed");
     }
-    bytes.append(buffer, static_cast<size_t>(got));
+    if (links == kMaxLinks) open_failure(pc, ELOOP, "");
+    char to[PATH_MAX];
+    const ssize_t length = ::readlink(path.c_str(), to, sizeof to);
+    if (length < 0 || static_cast<size_t>(length) >= sizeof to) open_failure(pc, errno, "");
+    std::string next(to, static_cast<size_t>(length));
+    if (next.empty() || next[0] != '/') next = directory_of(path) + "/" + next;
+    path = std::move(next);
   }
-  ::close(fd);
-  return bytes;
+}
+
+// The rename of a save, or a newly created file, lasts only once the directory
+// holding it is on the disk.
+void sync_directory(Platform& pc, const std::string& path) {
+  const int dir = ::open(directory_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return;
+  const int result = ::fsync(dir);
+  const int error = errno;
+  ::close(dir);
+  // Some file systems cannot sync a directory at all; that is no failure.
+  if (result != 0 && error != EINVAL) write_failure(pc, error, "syncing the directory");
+}
+
+// A file of the target's opened, not followed should it have become a link:
+// for `access` (reading, or reading and writing) where it is allowed, else
+// for writing only.
+int open_existing(const std::string& path, int access) {
+  constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+  int fd = ::open(path.c_str(), access | kFlags);
+  if (fd < 0 && errno == EACCES) fd = ::open(path.c_str(), O_WRONLY | kFlags);
+  return fd;
+}
+
+bool is_regular(int fd, struct stat& st) {
+  return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Whether the name still names the very file that `fd` holds: a save renamed
+// over it puts a new file under the name.
+bool still_named(int fd, const std::string& path) {
+  struct stat held {
+  }, named{};
+  return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+         held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+// A file system that keeps no locks (some network shares): the game goes on
+// without one, as a single game always could.
+bool locks_unsupported(int error) {
+  return error == ENOLCK || error == EOPNOTSUPP || error == EINVAL;
+}
+
+// Takes the lock on the file the path names now, if no other game holds it.
+bool try_lock(int fd, const std::string& path) {
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return locks_unsupported(errno);
+  return still_named(fd, path);
 }
 
 }  // namespace orvane

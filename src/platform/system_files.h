@@ -1,8 +1,10 @@
 #pragma once
 // The machine's file calls as the game's files meet them: a call that fails
 // stops the program with the PC's text for it ("File not found", "Disk
-// full", ...), and a whole file is read in one place, for loading and for
-// appending.
+// full", ...); names are followed through the player's own links only; and
+// the advisory lock that keeps two games' changes of one file apart.
+
+#include <sys/stat.h>
 
 #include <string>
 #include <string_view>
@@ -15,8 +17,43 @@ struct Platform;
 [[noreturn]] void open_failure(Platform& pc, int error, std::string_view doing);
 // Writing, syncing, closing or renaming failed with this errno.
 [[noreturn]] void write_failure(Platform& pc, int error, std::string_view doing);
+// The name is there but is no ordinary file (a directory, a device).
+[[noreturn]] void not_a_file(Platform& pc);
+// The errno's text, with what was being done.
+std::string system_cause(int error, std::string_view doing);
 
-// Every byte of an open file; the descriptor is closed.
-std::string read_all(Platform& pc, int fd);
+void close_descriptor(int& fd);
+
+std::string directory_of(const std::string& path);
+std::string base_name_of(const std::string& path);
+
+// Where a name leads: the name itself, or through the links it is, as long as
+// each belongs to the player or to the administrator. A link that another
+// user made could point the player's save at any file the player may write,
+// so it stops the program before anything is touched. A missing name is
+// returned as it is, for the open to report.
+std::string followed_target(Platform& pc, const std::string& name);
+
+// An existing file opened, not followed should it have become a link, for
+// `access` (O_RDONLY or O_RDWR) where it is allowed, else for writing only.
+// -1 with errno as open left it.
+int open_existing(const std::string& path, int access);
+// Whether `fd` is an ordinary file; `st` is filled.
+bool is_regular(int fd, struct stat& st);
+
+// The rename of a save, or a newly created file, lasts only once the directory
+// holding it is on the disk.
+void sync_directory(Platform& pc, const std::string& path);
+
+// Whether the name still names the very file that `fd` holds: a save renamed
+// over it puts a new file under the name.
+bool still_named(int fd, const std::string& path);
+// A file system that keeps no locks (some network shares): the game goes on
+// without one, as a single game always could.
+bool locks_unsupported(int error);
+// Takes the exclusive lock on the file `fd` holds, without waiting: true when
+// this game holds it (or the file system keeps no locks) and the path still
+// names that file.
+bool try_lock(int fd, const std::string& path);
 
 }  // namespace orvane

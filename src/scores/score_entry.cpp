@@ -45,6 +45,15 @@ void enter_score(Platform& pc, int16_t game_id, const PlayTotals& totals) {
     return;
   }
 
+  close_file(pc);
+
+  // The totals go into the table as the file holds it now, which another
+  // game may have changed since it was loaded: it is loaded again under the
+  // lock and written before the lock is let go.
+  lock_score_file(pc);
+  const std::string typed_name = table.typed_name;
+  table = load_score_table(pc);
+  table.typed_name = typed_name;
   int16_t target = find_score_row(table, table.typed_name);
   if (target == 0) target = static_cast<int16_t>(table.count + 1);
 
@@ -78,6 +87,7 @@ void enter_score(Platform& pc, int16_t game_id, const PlayTotals& totals) {
   rank_score_table(table);
   for (int16_t n = 1; n <= table.count; ++n) write_score_record(pc, table.row(n));
   close_file(pc);
+  unlock_score_file(pc);
 
   show_score_table(pc, game_id, kTrue);
 }

@@ -11,6 +11,14 @@ void make_sure_score_file_exists(Platform& pc) {
   close_file(pc);
 }
 
+void lock_score_file(Platform& pc) {
+  lock_file(pc, score_file_name);
+}
+
+void unlock_score_file(Platform& pc) {
+  unlock_file(pc);
+}
+
 ScoreTable load_score_table(Platform& pc) {
   ScoreTable table;
   open_file(pc, score_file_name, FileMode::input);

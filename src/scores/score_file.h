@@ -36,6 +36,11 @@ ScoreTable load_score_table(Platform& pc);
 int16_t find_score_row(const ScoreTable& table, const std::string& name);
 // One record line on the open output file.
 void write_score_record(Platform& pc, const ScoreEntry& entry);
+// Holds the score file for a change: from before the table is loaded again
+// until the changed table is written, no other game changes the file, so
+// none of two games' changes is lost. Loading for display takes no lock.
+void lock_score_file(Platform& pc);
+void unlock_score_file(Platform& pc);
 // Creates the score file empty if it is missing; an existing file is kept.
 void make_sure_score_file_exists(Platform& pc);
 

@@ -122,20 +122,31 @@ void show_score_table(Platform& pc, [[maybe_unused]] int16_t game_id, Flag after
     // matches its row.
     table.typed_name = storable_name(read_line(pc, " Type the name you wish to delete "));
 
-    // A name that matches no row, a blank one included, just brings the
-    // table and the question back.
-    const int16_t deleted = find_score_row(table, table.typed_name);
     close_file(pc);
-    if (deleted == 0) continue;
+
+    // Another game may have changed the file since it was shown: the name is
+    // looked for in the table as it is now, and the file is rewritten from
+    // that, with no other game's save in between. A name that matches no
+    // row, a blank one included, just brings the table and the question back.
+    lock_score_file(pc);
+    ScoreTable now = load_score_table(pc);
+    now.typed_name = table.typed_name;
+    const int16_t deleted = find_score_row(now, now.typed_name);
+    close_file(pc);
+    if (deleted == 0) {
+      unlock_score_file(pc);
+      continue;
+    }
 
     // The save is made whole or not at all: the platform writes beside the
     // file and puts the new one in place on closing.
     open_file(pc, score_file_name, FileMode::output);
     clear_screen(pc);
-    for (int16_t n = 1; n <= table.count; ++n) {
-      if (n != deleted) write_score_record(pc, table.row(n));
+    for (int16_t n = 1; n <= now.count; ++n) {
+      if (n != deleted) write_score_record(pc, now.row(n));
     }
     close_file(pc);
+    unlock_score_file(pc);
   }
 }
 

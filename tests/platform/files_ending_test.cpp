@@ -1,8 +1,10 @@
 // How the program ends around its files: platform failures with their texts,
 // the ends of the program, and a save that must never lose the old file.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -37,7 +39,9 @@ class FileEndings : public FilesTest {
   // left over.
   void expect_left_behind(const std::string& expected) {
     EXPECT_EQ(bytes(), expected);
-    EXPECT_FALSE(std::filesystem::exists(temp_name()));
+    for (const auto& e : std::filesystem::directory_iterator(".")) {
+      EXPECT_FALSE(is_save_temporary(e.path().filename().string(), kFileName)) << e.path();
+    }
   }
 
   void save(int records) {
@@ -150,18 +154,20 @@ TEST_F(FileEndings, OnlyOneFileIsOpenAtATime) {
   EXPECT_EXIT(open_file(pc, "OTHER.DAT", FileMode::output), ExitedWithCode(1), "File already open");
 }
 
-TEST_F(FileEndings, AReadOnlyDirectoryRefusesTheSaveAndKeepsTheFile) {
+TEST_F(FileEndings, AReadOnlyDirectoryWithAWritableFileSavesInPlace) {
   given(kOldBytes);
   ASSERT_EQ(::chmod(kFileName, 0666), 0);
   ASSERT_EQ(::chmod(".", 0555), 0);
   EXPECT_EXIT(
       {
         become_ordinary_user();
-        open_file(pc, kFileName, FileMode::output);
+        save(1);
+        close_file(pc);
+        end_program(pc);
       },
-      ExitedWithCode(1), "Permission denied \\(TEST\\.DAT: .*TEST\\.DAT\\.new");
-  expect_left_behind(kOldBytes);
-  // A missing file cannot be created there either.
+      ExitedWithCode(0), "");
+  expect_left_behind(saved_bytes(1));
+  // A missing file cannot be created there.
   std::filesystem::permissions(".", std::filesystem::perms::owner_all,
                                std::filesystem::perm_options::add);
   std::filesystem::remove(kFileName);
@@ -172,6 +178,12 @@ TEST_F(FileEndings, AReadOnlyDirectoryRefusesTheSaveAndKeepsTheFile) {
         open_file(pc, kFileName, FileMode::append);
       },
       ExitedWithCode(1), "Permission denied");
+  EXPECT_EXIT(
+      {
+        become_ordinary_user();
+        open_file(pc, kFileName, FileMode::output);
+      },
+      ExitedWithCode(1), "Permission denied \\(TEST\\.DAT: .*creating TEST\\.DAT");
 }
 
 TEST_F(FileEndings, AWriteProtectedFileRefusesTheSave) {
@@ -278,20 +290,68 @@ TEST_P(InterruptedSave, LeavesThePreviousFileWhole) {
   // the interrupted save left beside it.
   open_file(pc, kFileName, FileMode::append);
   close_file(pc);
-  EXPECT_FALSE(std::filesystem::exists(temp_name()));
+  for (const auto& e : std::filesystem::directory_iterator(".")) {
+    EXPECT_FALSE(is_save_temporary(e.path().filename().string(), kFileName)) << e.path();
+  }
   EXPECT_EQ(bytes(), kOldBytes);
   save(2);
   close_file(pc);
   EXPECT_EQ(bytes(), saved_bytes(2));
 }
 
-TEST_F(FileEndings, AStaleTemporaryIsReplacedBySaving) {
+TEST_F(FileEndings, AStaleTemporaryOfThePlayersGoesAtTheNextStartAndNothingElse) {
   given(kOldBytes);
-  write_file(temp_name(), std::string(5000, 'x'));
+  const std::string stale = std::string(kFileName) + ".a1B2c3.new";
+  write_file(stale, std::string(5000, 'x'));
+  // Files of the player's that are not a save's temporary, and one that is
+  // named like one but is a directory.
+  const std::string others[] = {temp_name(), std::string(kFileName) + ".a1B2c.new",
+                                std::string(kFileName) + ".a1B2c3.old", "OTHER.DAT.a1B2c3.new"};
+  for (const std::string& other : others) write_file(other, "mine");
+  std::filesystem::create_directory(std::string(kFileName) + ".z9Y8x7.new");
+  open_file(pc, kFileName, FileMode::append);
+  close_file(pc);
+  EXPECT_FALSE(std::filesystem::exists(stale));
+  for (const std::string& other : others) EXPECT_EQ(read_file(other), "mine") << other;
+  EXPECT_TRUE(std::filesystem::is_directory(std::string(kFileName) + ".z9Y8x7.new"));
+  EXPECT_EQ(bytes(), kOldBytes);
+}
+
+TEST_F(FileEndings, NoTemporaryIsRemovedWhileAnotherGameHoldsTheFile) {
+  given(kOldBytes);
+  const std::string live = std::string(kFileName) + ".a1B2c3.new";
+  write_file(live, "a save going on");
+  const pid_t holder = ::fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    FakePc other;
+    lock_file(other.pc, kFileName);
+    ::pause();
+    std::_Exit(0);
+  }
+  // Until the other game holds the lock, the start may take the temporary.
+  while (true) {
+    const int fd = ::open(kFileName, O_RDONLY);
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd);
+    if (held) break;
+    ::usleep(1000);
+  }
+  open_file(pc, kFileName, FileMode::append);
+  close_file(pc);
+  ::kill(holder, SIGKILL);
+  ::waitpid(holder, nullptr, 0);
+  EXPECT_EQ(read_file(live), "a save going on");
+}
+
+TEST_F(FileEndings, TheTemporaryIsANameOfItsOwnBesideTheFile) {
+  given(kOldBytes);
+  // Something not the game's where a fixed temporary name would go.
+  std::filesystem::create_directory(temp_name());
   save(1);
   close_file(pc);
   EXPECT_EQ(bytes(), saved_bytes(1));
-  EXPECT_FALSE(std::filesystem::exists(temp_name()));
+  EXPECT_TRUE(std::filesystem::is_directory(temp_name()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Saves, InterruptedSave,

@@ -6,14 +6,19 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <bit>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <ostream>
+#include <random>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "files_fixture.h"
+#include "platform/number_text.h"
 #include "platform/platform.h"
 
 namespace orvane::testing {
@@ -286,6 +291,69 @@ TEST_F(FilesTest, WrittenRecordsReadBackWhole) {
   EXPECT_EQ(attacks, -7);
   EXPECT_EQ(destroyed, 32767);
   EXPECT_EQ(percentage, 14.28571f);
+}
+
+}  // namespace
+}  // namespace orvane::testing
+
+namespace orvane::testing {
+namespace {
+
+// A number is read as it goes, keeping only its first significant digits and
+// where its point falls: every text must read as the value its whole text has.
+TEST(NumberFieldsReadAsTheirWholeText, WhateverTheirLength) {
+  std::vector<std::string> texts = {
+      "0",
+      "-0",
+      "12.5",
+      "13.5",
+      "-32768.4",
+      "32767.5",
+      "0.5",
+      "1.5E1",
+      "00000000000000012",
+      ".000000000000000000000000000000000000000000001401298464324817",
+      "3.4028235677973366E38",
+      "1e",
+      "1e+",
+      "E5",
+      ".",
+      "-",
+      "+7",
+      "12abc",
+      "1.2.3",
+      "2.5D0",
+      "1E-1000000000",
+      "1E1000000000",
+  };
+  std::mt19937 random(7);
+  const char alphabet[] = "0123456789.eE+-";
+  for (int i = 0; i < 2000; ++i) {
+    std::string text;
+    const size_t length = 1 + random() % (i % 10 == 0 ? 600 : 30);
+    for (size_t j = 0; j < length; ++j) text += alphabet[random() % (j < 5 ? 15 : 10)];
+    texts.push_back(text);
+  }
+  // Halfway cases beyond the digits kept: a 5 followed by zeros and a last 1.
+  texts.push_back("0.5" + std::string(400, '0') + "1");
+  texts.push_back("2.5" + std::string(400, '0'));
+  texts.push_back("1.00000005960464477539062" + std::string(300, '0') + "1");
+  for (const std::string& text : texts) {
+    const std::string line = text + "," + text + "\r\n";
+    FieldReader reader{line};
+    int16_t count = 0;
+    const ReadFailure count_read = read_integer_field(reader, count);
+    const std::optional<int16_t> expected_count = count_value(text);
+    EXPECT_EQ(count_read.failed(), !expected_count.has_value()) << text;
+    if (expected_count) EXPECT_EQ(count, *expected_count) << text;
+    float real = 0;
+    const ReadFailure real_read = read_real_field(reader, real);
+    const float expected_real = real_value(text);
+    EXPECT_EQ(real_read.failed(), std::isinf(expected_real)) << text;
+    if (!real_read.failed()) {
+      EXPECT_EQ(std::bit_cast<uint32_t>(real), std::bit_cast<uint32_t>(expected_real)) << text;
+    }
+  }
 }
 
 }  // namespace

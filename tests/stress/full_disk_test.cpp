@@ -9,6 +9,7 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -80,18 +81,30 @@ class FullDisk : public ::testing::Test {
     EXPECT_FALSE(probe.good());
   }
 
+  std::string runner = ORVANE_HEADLESS;
+
   Session run(const std::string& script, std::function<void()> in_child = {}) {
     Launch l;
     l.dir = game;
     l.scratch = scratch.path();
     l.script = script;
     l.in_child = std::move(in_child);
+    l.runner = runner;
     return run_session(l);
+  }
+
+  // Readies the sessions to run as another user: the scratch directory open
+  // to all, and a runner there. False, with the reason, where that user can
+  // reach none.
+  bool as_other_user(std::string& why) {
+    open_to_all(scratch.path());
+    runner = runner_for_others(scratch.path(), why);
+    return !runner.empty();
   }
 
   void expect_table_whole() {
     EXPECT_EQ(read_file(game / kScoreFile), kTable);
-    EXPECT_FALSE(fs::exists(game / kTempFile));
+    EXPECT_TRUE(save_temporaries(game).empty());
   }
 };
 
@@ -157,13 +170,6 @@ TEST_F(FullDisk, AFirstStartWithNoRoomForTheFileFailsWithDiskFull) {
 
 // ---- Where the player may not write -----------------------------------------------
 
-// The session runs as a user without the administrator's rights, who has them
-// not; an ordinary user running the tests is one already.
-void as_nobody() {
-  if (::geteuid() != 0) return;
-  if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) std::_Exit(123);
-}
-
 struct DeniedCase {
   const char* what;
   fs::perms file;  // the score file's permissions; none: no file
@@ -181,7 +187,8 @@ class Denied : public FullDisk, public ::testing::WithParamInterface<DeniedCase>
 
 TEST_P(Denied, FailsWithAClearMessageAndKeepsTheTable) {
   const DeniedCase& c = GetParam();
-  open_to_all(scratch.path());
+  std::string why;
+  if (!as_other_user(why)) GTEST_SKIP() << why;
   const bool with_file = c.file != fs::perms::none;
   if (with_file) {
     write_file(game / kScoreFile, kTable);
@@ -222,17 +229,57 @@ INSTANTIATE_TEST_SUITE_P(Places, Denied,
                              // A file that may be written but not read: the load at start-up fails.
                              DeniedCase{"UnreadableFileStopsTheStart", kWriteOnly, kOpenDir,
                                         kDeleteBob, "Permission denied"},
-                             // A directory where no file can be made: the save cannot make its
-                             // temporary, and a first start cannot make the score file.
-                             DeniedCase{"ReadOnlyDirectoryRefusesTheDeletion", kReadWrite,
-                                        kClosedDir, kDeleteBob, "Permission denied"},
-                             DeniedCase{"ReadOnlyDirectoryRefusesTheEntry", kReadWrite, kClosedDir,
-                                        kEnterAce, "Permission denied"},
+                             // A directory where no file can be made: a first start cannot make
+                             // the score file.
                              DeniedCase{"ReadOnlyDirectoryRefusesTheFirstStart", fs::perms::none,
                                         kClosedDir, "wait 3\nkey n\n", "Permission denied"}),
                          [](const ::testing::TestParamInfo<DeniedCase>& info) {
                            return std::string(info.param.what);
                          });
+
+// ---- A shared table in a directory the player may not write ------------------------
+
+struct InPlaceCase {
+  const char* what;
+  const char* script;
+  std::string after;
+};
+
+class InPlace : public FullDisk, public ::testing::WithParamInterface<InPlaceCase> {};
+
+// The file may be written, its directory not: no temporary can be made beside
+// it, so the save goes over the file itself, which keeps its owner, group and
+// mode, and nothing is left beside it.
+TEST_P(InPlace, SavesOverTheFileAndKeepsItsOwnerAndMode) {
+  std::string why;
+  if (!as_other_user(why)) GTEST_SKIP() << why;
+  write_file(game / kScoreFile, kTable);
+  fs::permissions(game / kScoreFile, kReadWrite);
+  struct stat before {};
+  ASSERT_EQ(::stat((game / kScoreFile).c_str(), &before), 0);
+  fs::permissions(game, kClosedDir);
+  const Session s = run(GetParam().script, as_nobody);
+  fs::permissions(game, fs::perms::owner_all);
+  EXPECT_EQ(s.status, 3) << s.err;
+  EXPECT_EQ(read_file(game / kScoreFile), GetParam().after);
+  struct stat after {};
+  ASSERT_EQ(::stat((game / kScoreFile).c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_uid, before.st_uid);
+  EXPECT_EQ(after.st_gid, before.st_gid);
+  EXPECT_EQ(after.st_mode, before.st_mode);
+  EXPECT_EQ(std::distance(fs::directory_iterator(game), fs::directory_iterator()), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Saves, InPlace,
+    ::testing::Values(
+        InPlaceCase{"Deletion", kDeleteBob,
+                    table_bytes({score_row("ACE", 4, 3, 75.0f), score_row("CAT", 2, 0, 0.0f)})},
+        InPlaceCase{"Entry", kEnterAce,
+                    table_bytes({score_row("ACE", 5, 3, 60.0f), score_row("BOB", 3, 1, 100.0f / 3),
+                                 score_row("CAT", 2, 0, 0.0f)})}),
+    [](const ::testing::TestParamInfo<InPlaceCase>& info) { return std::string(info.param.what); });
 
 }  // namespace
 }  // namespace orvane::testing

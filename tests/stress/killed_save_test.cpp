@@ -72,7 +72,7 @@ Traced run_traced(const Launch& l, int kill_at) {
     const int signal = WSTOPSIG(raw);
     if (signal == (SIGTRAP | 0x80)) {
       if (entering && ++t.calls == kill_at) {
-        t.temp_at_kill = fs::exists(l.dir / kTempFile);
+        t.temp_at_kill = !save_temporaries(l.dir).empty();
         ::kill(child, SIGKILL);
         ::waitpid(child, &raw, 0);
         t.status = status_of(raw);
@@ -84,6 +84,13 @@ Traced run_traced(const Launch& l, int kill_at) {
     }
   }
 }
+
+constexpr fs::perms kShared = fs::perms::owner_read | fs::perms::owner_write |
+                              fs::perms::group_read | fs::perms::group_write |
+                              fs::perms::others_read | fs::perms::others_write;
+constexpr fs::perms kClosedDir = fs::perms::owner_read | fs::perms::owner_exec |
+                                 fs::perms::group_read | fs::perms::group_exec |
+                                 fs::perms::others_read | fs::perms::others_exec;
 
 struct KillFigures {
   int kills = 0;
@@ -99,18 +106,43 @@ class KilledSave : public ::testing::Test {
 
   void SetUp() override { fs::create_directory(game); }
 
+  // The saves made in place: the sessions run as a user who may write the
+  // score file but not the directory it lies in.
+  bool in_place = false;
+  std::string runner = ORVANE_HEADLESS;
+
   Launch launch(const std::string& script) const {
     Launch l;
     l.dir = game;
     l.scratch = scratch.path();
     l.script = script;
+    l.runner = runner;
+    if (in_place) l.in_child = as_nobody;
     return l;
+  }
+
+  // False, with the reason printed, where the sessions cannot be run so.
+  bool save_in_place() {
+    std::string why;
+    open_to_all(scratch.path());
+    runner = runner_for_others(scratch.path(), why);
+    if (runner.empty()) {
+      std::printf("[ skipped  ] %s\n", why.c_str());
+      return false;
+    }
+    in_place = true;
+    return true;
   }
 
   void given(const std::optional<std::string>& bytes) {
     fs::remove(game / kScoreFile);
-    fs::remove(game / kTempFile);
-    if (bytes) write_file(game / kScoreFile, *bytes);
+    fs::permissions(game, fs::perms::owner_all, fs::perm_options::add);
+    for (const std::string& temp : save_temporaries(game)) fs::remove(game / temp);
+    if (bytes) {
+      write_file(game / kScoreFile, *bytes);
+      fs::permissions(game / kScoreFile, kShared);
+    }
+    if (in_place) fs::permissions(game, kClosedDir);
   }
 
   // Kills the session at each of its system calls in turn. `old_states` are
@@ -143,7 +175,9 @@ class KilledSave : public ::testing::Test {
       if (cut.temp_at_kill) ++figures.with_temporary;
 
       const std::optional<std::string> left = score_bytes(game);
-      const bool is_new = left == expected;
+      // Saved in place, a kill between the write and the cut leaves the new
+      // table ended by a Ctrl-Z, the old bytes' end after it: the new table.
+      const bool is_new = left && file_data(*left) == expected;
       bool is_old = false;
       for (const std::optional<std::string>& s : old_states) is_old = is_old || left == s;
       ASSERT_TRUE(is_new || is_old) << "killed at call " << k << " of " << whole.calls
@@ -159,7 +193,7 @@ class KilledSave : public ::testing::Test {
       const Session s = run_session(next);
       ASSERT_EQ(s.status, 3) << "the next start after a kill at call " << k << ": " << s.err;
       EXPECT_TRUE(s.err.empty()) << s.err;
-      ASSERT_FALSE(fs::exists(game / kTempFile)) << "call " << k;
+      ASSERT_TRUE(save_temporaries(game).empty()) << "call " << k;
       ASSERT_EQ(score_bytes(game), left.value_or("")) << "call " << k;
     }
     std::printf("[ figures  ] %d kills, %d inside the save, %d left the old table, %d the new\n",
@@ -225,6 +259,33 @@ TEST_F(KilledSave, TheFirstStartAndItsEntryLeaveNoFileAnEmptyOneOrTheEntry) {
                   table_bytes({score_row("ACE", 1, 0, 0.0f)}), f);
   if (IsSkipped()) return;
   EXPECT_GT(f.with_temporary, 0);
+}
+
+// Saved in place, as where the directory is closed to the player: each
+// write goes over the old table in one step, so a kill still leaves one of
+// the two tables.
+TEST_F(KilledSave, ADeletionInPlaceLeavesTheWholeOldTableOrTheWholeNewOne) {
+  if (!save_in_place()) GTEST_SKIP() << "no user to run the sessions as";
+  const std::string old = table_bytes(kThree);
+  KillFigures f;
+  kill_everywhere(old, {old}, kDeleteBob, table_bytes({kThree[0], kThree[2]}), f);
+  if (IsSkipped()) return;
+  EXPECT_EQ(f.with_temporary, 0);
+  EXPECT_GT(f.left_old, 0);
+  EXPECT_GT(f.left_new, 0);
+}
+
+TEST_F(KilledSave, AnEntryInPlaceIntoAFullTableLeavesTheOldTenOrTheNewTen) {
+  if (!save_in_place()) GTEST_SKIP() << "no user to run the sessions as";
+  const std::vector<ScoreEntry> ten = ten_players();
+  const std::string old = table_bytes(ten);
+  std::vector<ScoreEntry> after = ten;
+  after.back() = score_row("NEWCOMER", 1, 0, 0.0f);
+  KillFigures f;
+  kill_everywhere(old, {old}, enter_name("NEWCOMER", true), table_bytes(after), f);
+  if (IsSkipped()) return;
+  EXPECT_GT(f.left_old, 0);
+  EXPECT_GT(f.left_new, 0);
 }
 
 }  // namespace

@@ -189,7 +189,7 @@ void check_session(const Session& s, const fs::path& game, const std::string& in
                                               << ", status " << s.status << "\n"
                                               << s.err;
   EXPECT_TRUE(s.err.empty()) << s.err;
-  EXPECT_FALSE(fs::exists(game / kTempFile));
+  EXPECT_TRUE(save_temporaries(game).empty());
   ASSERT_TRUE(fs::exists(game / kScoreFile));
   const std::string bytes = read_file(game / kScoreFile);
   const ScoreFileReading after = read_score_file(bytes);

@@ -26,10 +26,20 @@
 namespace orvane::testing {
 
 inline const std::string kScoreFile = score_file_name;
-inline const std::string kTempFile = std::string(score_file_name) + ".new";
 
 // A user without the administrator's rights, for whom permissions bite.
 inline constexpr uid_t kNobody = 65534;
+
+// The temporaries of saves that lie in a directory.
+inline std::vector<std::string> save_temporaries(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
+    const std::string name = e.path().filename().string();
+    if (is_save_temporary(name, kScoreFile)) names.push_back(name);
+  }
+  return names;
+}
 
 struct Session {
   int status = -1;   // the exit status; 128 + the signal when killed; -1 when it hung
@@ -43,7 +53,8 @@ struct Launch {
   std::string script;
   std::vector<std::string> args;   // more runner arguments
   std::function<void()> in_child;  // runs in the child just before it becomes the runner
-  double wall_seconds = 60;        // beyond this the session is taken to hang
+  std::string runner = ORVANE_HEADLESS;
+  double wall_seconds = 60;  // beyond this the session is taken to hang
 };
 
 // The child's side: its directory, its output, the hook, then the runner.
@@ -57,12 +68,12 @@ struct Launch {
   if (out_fd < 0 || err_fd < 0 || ::dup2(out_fd, 1) < 0 || ::dup2(err_fd, 2) < 0) std::_Exit(120);
   if (::chdir(l.dir.c_str()) != 0) std::_Exit(121);
   if (l.in_child) l.in_child();
-  std::vector<std::string> words = {ORVANE_HEADLESS, "--keys", keys, "--text", text};
+  std::vector<std::string> words = {l.runner, "--keys", keys, "--text", text};
   words.insert(words.end(), l.args.begin(), l.args.end());
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
-  ::execv(ORVANE_HEADLESS, argv.data());
+  ::execv(l.runner.c_str(), argv.data());
   std::_Exit(122);
 }
 
@@ -141,6 +152,56 @@ inline ScoreEntry score_row(std::string_view name, int16_t attacks, int16_t dest
 // administrator's rights can work in it.
 inline void open_to_all(const std::filesystem::path& dir) {
   std::filesystem::permissions(dir, std::filesystem::perms::all);
+}
+
+// The session runs as a user without the administrator's rights, who has them
+// not; an ordinary user running the tests is one already.
+inline void as_nobody() {
+  if (::geteuid() != 0) return;
+  if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) std::_Exit(123);
+}
+
+// Whether the user the sessions drop to can run a program at `path`.
+inline bool nobody_can_run(const std::string& path) {
+  const pid_t child = ::fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    as_nobody();
+    std::_Exit(::access(path.c_str(), X_OK) == 0 ? 0 : 1);
+  }
+  int raw = 0;
+  ::waitpid(child, &raw, 0);
+  return WIFEXITED(raw) && WEXITSTATUS(raw) == 0;
+}
+
+// A runner that a session run as another user can reach wherever the build
+// tree lies (a clone in a private home folder is out of that user's reach):
+// a copy in the scratch directory, which the test opens to all. Empty, with
+// `why` set, where even that cannot be reached: the test then skips.
+inline std::string runner_for_others(const std::filesystem::path& scratch, std::string& why) {
+  if (::geteuid() != 0) return ORVANE_HEADLESS;
+  namespace fs = std::filesystem;
+  const fs::path copy = scratch / "runner" / "orvane-headless";
+  std::error_code ec;
+  fs::create_directories(copy.parent_path(), ec);
+  fs::copy_file(ORVANE_HEADLESS, copy, fs::copy_options::overwrite_existing, ec);
+  if (!ec) fs::permissions(copy.parent_path(), fs::perms::all, ec);
+  if (!ec) {
+    fs::permissions(copy,
+                    fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                        fs::perms::others_read | fs::perms::others_exec,
+                    ec);
+  }
+  if (ec) {
+    why = "the runner cannot be copied to " + copy.string() + ": " + ec.message();
+    return "";
+  }
+  if (!nobody_can_run(copy)) {
+    why = "user " + std::to_string(kNobody) + " cannot reach " + copy.string() +
+          " (is the temporary directory closed to other users?)";
+    return "";
+  }
+  return copy;
 }
 
 }  // namespace orvane::testing
