@@ -94,7 +94,9 @@ TEST_F(SharedFiles, ALinkOfTheAdministratorsIsFollowed) {
 TEST_F(SharedFiles, ASaveKeepsTheFilesOwnerGroupAndMode) {
   given(kOld);
   const bool root = ::geteuid() == 0;
-  if (root) ASSERT_EQ(::chown(kFileName, kOtherUser, kOtherGroup), 0);
+  if (root) {
+    ASSERT_EQ(::chown(kFileName, kOtherUser, kOtherGroup), 0);
+  }
   ASSERT_EQ(::chmod(kFileName, 0664), 0);
   struct stat before {};
   ASSERT_EQ(::stat(kFileName, &before), 0);

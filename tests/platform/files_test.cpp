@@ -345,7 +345,9 @@ TEST(NumberFieldsReadAsTheirWholeText, WhateverTheirLength) {
     const ReadFailure count_read = read_integer_field(reader, count);
     const std::optional<int16_t> expected_count = count_value(text);
     EXPECT_EQ(count_read.failed(), !expected_count.has_value()) << text;
-    if (expected_count) EXPECT_EQ(count, *expected_count) << text;
+    if (expected_count) {
+      EXPECT_EQ(count, *expected_count) << text;
+    }
     float real = 0;
     const ReadFailure real_read = read_real_field(reader, real);
     const float expected_real = real_value(text);

@@ -184,7 +184,9 @@ TEST_P(TwoGames, LoseNoEntryAndNoDeletionHoweverTheirSavesMeet) {
     ASSERT_EQ(names, expected) << "round " << round << (a_first ? ", A first" : ", B first")
                                << (hold ? ", held" : "");
     for (const auto& [name, row] : rows) {
-      if (name == "ALPHA" || name == "BRAVO") EXPECT_EQ(row.attacks, 1) << name;
+      if (name == "ALPHA" || name == "BRAVO") {
+        EXPECT_EQ(row.attacks, 1) << name;
+      }
     }
     EXPECT_TRUE(save_temporaries(dir.path()).empty());
   }
