@@ -143,7 +143,10 @@ void lock_file(Platform& pc, std::string_view name) {
     struct stat st {};
     if (!is_regular(pc.lock.fd, st)) not_a_file(pc);
     for (;;) {
-      if (::flock(pc.lock.fd, LOCK_EX | LOCK_NB) == 0 || locks_unsupported(errno)) break;
+      // Held now; or the file system keeps no locks (some network shares),
+      // and the game goes on without one, as a single game always could.
+      if (::flock(pc.lock.fd, LOCK_EX | LOCK_NB) == 0) break;
+      if (errno != EWOULDBLOCK && errno != EINTR) break;
       if (told_row == 0 && std::chrono::steady_clock::now() - start >= kWaitBeforeTelling) {
         // On a line of its own below whatever the screen shows; taken away
         // again once the wait is over.

@@ -83,11 +83,6 @@ std::string base_name_of(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Where a name leads: the name itself, or through the links it is, as long as
-// each belongs to the player or to the administrator. A link that another
-// user made could point the player's save at any file the player may write,
-// so it stops the program before anything is touched. A missing name is
-// returned as it is, for the open to report.
 std::string followed_target(Platform& pc, const std::string& name) {
   std::string path = name;
   for (int links = 0;; ++links) {
@@ -109,8 +104,6 @@ std::string followed_target(Platform& pc, const std::string& name) {
   }
 }
 
-// The rename of a save, or a newly created file, lasts only once the directory
-// holding it is on the disk.
 void sync_directory(Platform& pc, const std::string& path) {
   const int dir = ::open(directory_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) return;
@@ -121,9 +114,6 @@ void sync_directory(Platform& pc, const std::string& path) {
   if (result != 0 && error != EINVAL) write_failure(pc, error, "syncing the directory");
 }
 
-// A file of the target's opened, not followed should it have become a link:
-// for `access` (reading, or reading and writing) where it is allowed, else
-// for writing only.
 int open_existing(const std::string& path, int access) {
   constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
   int fd = ::open(path.c_str(), access | kFlags);
@@ -135,25 +125,15 @@ bool is_regular(int fd, struct stat& st) {
   return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// Whether the name still names the very file that `fd` holds: a save renamed
-// over it puts a new file under the name.
 bool still_named(int fd, const std::string& path) {
-  struct stat held {
-  }, named{};
+  struct stat held {};
+  struct stat named {};
   return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 &&
          held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
-// A file system that keeps no locks (some network shares): the game goes on
-// without one, as a single game always could.
-bool locks_unsupported(int error) {
-  return error == ENOLCK || error == EOPNOTSUPP || error == EINVAL;
-}
-
-// Takes the lock on the file the path names now, if no other game holds it.
 bool try_lock(int fd, const std::string& path) {
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return locks_unsupported(errno);
-  return still_named(fd, path);
+  return ::flock(fd, LOCK_EX | LOCK_NB) == 0 && still_named(fd, path);
 }
 
 }  // namespace orvane

@@ -48,12 +48,9 @@ void sync_directory(Platform& pc, const std::string& path);
 // Whether the name still names the very file that `fd` holds: a save renamed
 // over it puts a new file under the name.
 bool still_named(int fd, const std::string& path);
-// A file system that keeps no locks (some network shares): the game goes on
-// without one, as a single game always could.
-bool locks_unsupported(int error);
 // Takes the exclusive lock on the file `fd` holds, without waiting: true when
-// this game holds it (or the file system keeps no locks) and the path still
-// names that file.
+// this game holds it and the path still names that file. Where the file
+// system keeps no locks, false.
 bool try_lock(int fd, const std::string& path);
 
 }  // namespace orvane
