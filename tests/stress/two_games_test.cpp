@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "flow/play_totals.h"
+#include "scores/play_totals.h"
 #include "scores/score_entry.h"
 #include "scores/score_table.h"
 #include "stress_support.h"
