@@ -1,0 +1,13 @@
+// orvane on a web page: the game with the browser as its PC. The page
+// (web/index.html) starts it once the WebAssembly is loaded; it runs until
+// the closing pages are turned, and the page then offers another game.
+
+#include "flow/program.h"
+#include "platform/platform.h"
+#include "platform/web/browser_device.h"
+
+int main() {
+  orvane::BrowserDevice device;
+  orvane::Platform pc(device);
+  orvane::run_program(pc);
+}

@@ -1,0 +1,271 @@
+// The game's page in a real browser: serves build/web on this machine, opens
+// it in Debian's Chromium (headless, through puppeteer-core) and plays a whole
+// session with real key events: the title, a steered run, Esc, N, a name with
+// a composed letter, the table, the closing pages. Checks the canvas (the
+// title's blue panel, the camera frame), the keys kept from the browser, the
+// screenshot key, the table in the browser's storage after a reload and after
+// the browser was closed, and reports the page's figures: transfer size,
+// load to the first stroke, main-thread CPU during a run and at the prompt.
+//
+// usage: node tests/web/browser_test.mjs SITE_DIR [PAGE_PICTURE.png]
+
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+import zlib from 'node:zlib';
+import puppeteer from 'puppeteer-core';
+
+const site = path.resolve(process.argv[2] || 'build/web');
+const pagePicture = process.argv[3];
+const tableFile = '/orvane/ORVSA$4.DAT';
+
+const failures = [];
+function check(condition, what) {
+  console.log(`${condition ? 'ok  ' : 'FAIL'}  ${what}`);
+  if (!condition) failures.push(what);
+}
+const pause = ms => new Promise(resolve => setTimeout(resolve, ms));
+
+// ---- A local server that counts what the page transfers -------------------------
+const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css',
+                '.wasm': 'application/wasm', '.png': 'image/png' };
+const transferred = new Map();  // file -> its size compressed
+const server = http.createServer((request, response) => {
+  const name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
+  const file = path.join(site, name === '/' ? 'index.html' : name);
+  if (!file.startsWith(site) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+    response.writeHead(404).end();
+    return;
+  }
+  const body = fs.readFileSync(file);
+  transferred.set(path.basename(file), zlib.gzipSync(body, { level: 9 }).length);
+  response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream',
+                            'Cache-Control': 'no-store' });
+  response.end(body);
+});
+await new Promise(resolve => server.listen(0, '127.0.0.1', resolve));
+const address = `http://127.0.0.1:${server.address().port}/`;
+
+// ---- Debian's Chromium --------------------------------------------------------------
+function findChromium() {
+  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+  if (fs.existsSync('/usr/bin/chromium')) return '/usr/bin/chromium';
+  for (const name of ['chromium', 'chromium-browser']) {
+    try {
+      return execFileSync('sh', ['-c', `command -v ${name}`]).toString().trim();
+    } catch {}
+  }
+  throw new Error('no chromium found (set CHROMIUM)');
+}
+const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'orvane-chromium-'));
+const downloads = fs.mkdtempSync(path.join(os.tmpdir(), 'orvane-downloads-'));
+async function launch() {
+  const args = ['--headless=new', '--disable-gpu', '--no-first-run',
+                '--disable-background-networking', '--disable-component-update',
+                '--disable-sync', `--user-data-dir=${profile}`];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  return puppeteer.launch({ executablePath: findChromium(), headless: true, args,
+                            defaultViewport: { width: 960, height: 780 } });
+}
+
+async function open(browser) {
+  const page = await browser.newPage();
+  page.on('pageerror', error => console.log('page error:', error.message));
+  await page.goto(address);
+  await page.waitForFunction(() => window.orvaneStats && window.orvaneStats.firstStrokeMs !== null,
+                             { timeout: 15000 });
+  return page;
+}
+
+// The page's canvas in shares of its pixels: the title's blue, and the bright
+// pixels along the lines where the camera frame's sides and top should be.
+function canvasLook(page) {
+  return page.evaluate(() => {
+    const canvas = document.getElementById('screen');
+    const { width, height } = canvas;
+    const data = canvas.getContext('2d').getImageData(0, 0, width, height).data;
+    const at = (x, y) => 4 * (Math.floor(y) * width + Math.floor(x));
+    const bright = (x, y) => { const i = at(x, y); return data[i] > 180 && data[i + 1] > 180 && data[i + 2] > 180; };
+    let blue = 0;
+    for (let i = 0; i < data.length; i += 4) {
+      if (data[i] < 60 && data[i + 1] < 60 && data[i + 2] > 120) ++blue;
+    }
+    const brightIn = (x0, x1, y0, y1) => {
+      let n = 0;
+      for (let y = y0 * height; y < y1 * height; ++y) {
+        for (let x = x0 * width; x < x1 * width; ++x) n += bright(x, y);
+      }
+      return n;
+    };
+    return {
+      blue: blue / (width * height),
+      // Across the upper middle of the view: the frame's left and right sides.
+      frameLeft: brightIn(0.1, 0.35, 0.25, 0.26), frameRight: brightIn(0.65, 0.9, 0.25, 0.26),
+      // Down the middle above the cross-hair: the frame's top.
+      frameTop: brightIn(0.49, 0.51, 0, 0.12), inside: brightIn(0.4, 0.6, 0.25, 0.26),
+    };
+  });
+}
+
+async function cpuShare(page, ms) {
+  const client = await page.createCDPSession();
+  await client.send('Performance.enable');
+  const read = async () => {
+    const { metrics } = await client.send('Performance.getMetrics');
+    return Object.fromEntries(metrics.map(m => [m.name, m.value]));
+  };
+  const before = await read();
+  await pause(ms);
+  const after = await read();
+  await client.detach();
+  return (after.TaskDuration - before.TaskDuration) / (after.Timestamp - before.Timestamp);
+}
+
+function readTable(page) {
+  return page.evaluate(name => {
+    const fs = window.Module.FS;
+    return fs.analyzePath(name).exists ? Array.from(fs.readFile(name)) : null;
+  }, tableFile);
+}
+
+// The table as the browser's database holds it, read without the game.
+function storedTable(page) {
+  return page.evaluate(name => new Promise((resolve, reject) => {
+    const request = indexedDB.open('/orvane');
+    request.onerror = () => reject(request.error);
+    request.onsuccess = () => {
+      const get = request.result.transaction('FILE_DATA').objectStore('FILE_DATA').get(name);
+      get.onsuccess = () => resolve(get.result ? Array.from(get.result.contents, b => b & 0xff) : null);
+      get.onerror = () => reject(get.error);
+    };
+  }), tableFile);
+}
+
+const figures = {};
+let browser = await launch();
+try {
+  // ---- The title ------------------------------------------------------------------
+  let page = await open(browser);
+  figures.firstStrokeMs = Math.round(await page.evaluate(() => window.orvaneStats.firstStrokeMs));
+  await page.waitForFunction(() => true);
+  let look = null;
+  for (let i = 0; i < 30; ++i) {
+    look = await canvasLook(page);
+    if (look.blue > 0.3) break;
+    await pause(100);
+  }
+  check(look.blue > 0.3, `the title's blue panel fills the canvas (${(100 * look.blue).toFixed(0)} %)`);
+
+  // Keys the browser would take reach the game instead.
+  await page.evaluate(() => {
+    window.keptFromBrowser = [];
+    window.addEventListener('keydown', e => window.keptFromBrowser.push([e.code, e.defaultPrevented]));
+  });
+
+  // ---- A steered run ---------------------------------------------------------------
+  for (let i = 0; i < 60; ++i) {
+    look = await canvasLook(page);
+    if (look.blue < 0.01 && look.frameLeft > 0 && look.frameRight > 0 && look.frameTop > 0) break;
+    await pause(100);
+  }
+  check(look.blue < 0.01 && look.frameLeft > 0 && look.frameRight > 0 && look.frameTop > 0,
+        `the camera frame is drawn (sides ${look.frameLeft}, ${look.frameRight}, top ${look.frameTop})`);
+  for (const key of ['ArrowLeft', 'ArrowUp', 'Home', 'ArrowDown', 'F1', 'Backspace']) {
+    await page.keyboard.press(key);
+    await pause(120);
+  }
+  const kept = await page.evaluate(() => window.keptFromBrowser);
+  check(kept.length === 6 && kept.every(([, prevented]) => prevented),
+        `arrows, F1 and Backspace are kept from the browser (${JSON.stringify(kept)})`);
+  if (pagePicture) await page.screenshot({ path: pagePicture });
+  figures.cpuRun = await cpuShare(page, 3000);
+
+  // The screenshot key: the 4:3 picture as a PNG download.
+  const cdp = await page.createCDPSession();
+  await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+  await page.keyboard.down('Control');
+  await page.keyboard.press('F5');
+  await page.keyboard.up('Control');
+  let shot = null;
+  for (let i = 0; i < 50 && !shot; ++i) {
+    await pause(100);
+    shot = fs.readdirSync(downloads).find(name => /^orvane-\d{3}\.png$/.test(name));
+  }
+  const shotBytes = shot ? fs.readFileSync(path.join(downloads, shot)) : Buffer.alloc(0);
+  check(shotBytes.length > 24 && shotBytes.readUInt32BE(16) === 1280 && shotBytes.readUInt32BE(20) === 960,
+        `Ctrl+F5 downloads the 4:3 picture (${shot || 'nothing'})`);
+  check(page.url() === address, 'Ctrl+F5 does not reload the page');
+
+  // ---- Esc, N, a name, the table ---------------------------------------------------
+  await page.keyboard.press('Escape');
+  await pause(800);
+  figures.cpuPrompt = await cpuShare(page, 3000);
+  await page.keyboard.press('n');
+  await pause(500);
+  // A composed letter, as a dead key and E give it: the key event carries é.
+  await page.keyboard.type('Ren');
+  await cdp.send('Input.dispatchKeyEvent', { type: 'keyDown', key: 'é', code: 'KeyE', text: 'é' });
+  await cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', key: 'é', code: 'KeyE' });
+  await page.keyboard.type('ex');
+  await page.keyboard.press('Backspace');
+  await page.keyboard.press('Enter');
+
+  const expected = [...Buffer.from('"Ren'), 0x82, ...Buffer.from('e' + ' '.repeat(25) + '",1,0,0\r\n')];
+  let table = null;
+  for (let i = 0; i < 30 && JSON.stringify(table) !== JSON.stringify(expected); ++i) {
+    await pause(100);
+    table = await readTable(page);
+  }
+  check(JSON.stringify(table) === JSON.stringify(expected),
+        `the table holds the name typed, é in the PC's code page (${table && JSON.stringify(Buffer.from(table).toString('latin1').trim())})`);
+  // The save is written through to the database at once, while the game
+  // shows the table.
+  let stored = null;
+  for (let i = 0; i < 30 && JSON.stringify(stored) !== JSON.stringify(expected); ++i) {
+    stored = await storedTable(page);
+    await pause(100);
+  }
+  check(JSON.stringify(stored) === JSON.stringify(expected),
+        "the table is in the browser's database after the save");
+  for (let i = 0; i < 3; ++i) {
+    await pause(600);
+    await page.keyboard.press('Space');
+  }
+  await page.waitForFunction(() => window.orvaneStats.ended !== null, { timeout: 5000 });
+  check(await page.evaluate(() => window.orvaneStats.ended === 0 &&
+                                  !document.getElementById('ended').hidden),
+        'the page says the game has ended and offers another');
+
+  // ---- The table kept: a reload, then the browser closed and opened again ------------
+  await page.click('#again');
+  await page.waitForFunction(() => window.orvaneStats && window.orvaneStats.firstStrokeMs !== null,
+                             { timeout: 15000 });
+  check(JSON.stringify(await readTable(page)) === JSON.stringify(expected),
+        'after a reload the game finds the table');
+  await browser.close();
+  browser = await launch();
+  page = await open(browser);
+  check(JSON.stringify(await readTable(page)) === JSON.stringify(expected),
+        'after the browser was closed and opened again the game finds the table');
+} finally {
+  await browser.close();
+  server.close();
+  fs.rmSync(profile, { recursive: true, force: true });
+  fs.rmSync(downloads, { recursive: true, force: true });
+}
+
+figures.transferKiB = [...transferred.values()].reduce((a, b) => a + b, 0) / 1024;
+console.log(`page transfer, gzip -9: ${figures.transferKiB.toFixed(1)} KiB ` +
+            `(${[...transferred].map(([f, n]) => `${f} ${(n / 1024).toFixed(1)}`).join(', ')})`);
+console.log(`load to the title's first stroke: ${figures.firstStrokeMs} ms`);
+console.log(`main-thread CPU during a run: ${(100 * figures.cpuRun).toFixed(1)} % of a core`);
+console.log(`main-thread CPU at the new-run prompt: ${(100 * figures.cpuPrompt).toFixed(1)} % of a core`);
+// Generous bounds: a page that spins instead of sleeping takes a whole core.
+check(figures.cpuRun < 0.5, 'the tab sleeps during a run');
+check(figures.cpuPrompt < 0.25, 'the tab sleeps at the prompt');
+if (failures.length) {
+  console.log(`${failures.length} browser checks failed`);
+  process.exit(1);
+}
