@@ -317,6 +317,10 @@
       present, sleep, takeEvent: () => events.shift(), tableMounted,
       tableSaved: () => { flushTable(); }, ended,
     },
+    // A browser without WebAssembly, or a file that did not load.
+    onAbort: what => {
+      document.getElementById('loading').textContent = 'The game could not start: ' + what;
+    },
     print: text => console.log(text),
     printErr: text => console.warn(text),
   };

@@ -249,6 +249,51 @@ try {
   page = await open(browser);
   check(JSON.stringify(await readTable(page)) === JSON.stringify(expected),
         'after the browser was closed and opened again the game finds the table');
+
+  // The picture follows the page's size, at 4:3, letterboxed.
+  await page.setViewport({ width: 1200, height: 560 });
+  await pause(300);
+  const box = await page.evaluate(() => {
+    const stage = document.getElementById('stage').getBoundingClientRect();
+    const canvas = document.getElementById('screen').getBoundingClientRect();
+    return { stage: [stage.left, stage.top, stage.width, stage.height],
+             canvas: [canvas.left, canvas.top, canvas.width, canvas.height] };
+  });
+  const [sx, sy, sw, sh] = box.stage, [cx, cy, cw, ch] = box.canvas;
+  check(Math.abs(cw / ch - 4 / 3) < 0.01 && Math.abs(ch - sh) <= 2 &&
+        Math.abs(cx - sx - (sw - cw) / 2) <= 1 && Math.abs(cy - sy) <= 2,
+        `a wide page shows the picture at 4:3, full height, centred (${JSON.stringify(box)})`);
+
+  // The table moves between the desktop and the browser.
+  await cdp.detach().catch(() => {});
+  const pageCdp = await page.createCDPSession();
+  await pageCdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+  await page.click('#download-table');
+  let downloaded = null;
+  for (let i = 0; i < 50 && !downloaded; ++i) {
+    await pause(100);
+    if (fs.existsSync(path.join(downloads, 'ORVSA$4.DAT'))) {
+      downloaded = fs.readFileSync(path.join(downloads, 'ORVSA$4.DAT'));
+    }
+  }
+  check(downloaded && JSON.stringify([...downloaded]) === JSON.stringify(expected),
+        'Download table saves the table\'s bytes');
+  const desktopTable = path.join(path.dirname(new URL(import.meta.url).pathname),
+                                 'sessions/mode2_deletion/start.dat');
+  const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#load-table')]);
+  await chooser.accept([desktopTable]);
+  const loaded = [...fs.readFileSync(desktopTable)];
+  let inPage = null;
+  for (let i = 0; i < 30 && JSON.stringify(inPage) !== JSON.stringify(loaded); ++i) {
+    await pause(100);
+    inPage = await storedTable(page);
+  }
+  check(JSON.stringify(inPage) === JSON.stringify(loaded), 'Load table stores a table from the desktop');
+  await page.reload();
+  await page.waitForFunction(() => window.orvaneStats && window.orvaneStats.firstStrokeMs !== null,
+                             { timeout: 15000 });
+  check(JSON.stringify(await readTable(page)) === JSON.stringify(loaded),
+        'the next game finds the table loaded');
 } finally {
   await browser.close();
   server.close();
