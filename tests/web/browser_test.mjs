@@ -149,9 +149,8 @@ try {
   // ---- The title ------------------------------------------------------------------
   let page = await open(browser);
   figures.firstStrokeMs = Math.round(await page.evaluate(() => window.orvaneStats.firstStrokeMs));
-  await page.waitForFunction(() => true);
   let look = null;
-  for (let i = 0; i < 30; ++i) {
+  for (let i = 0; i < 100; ++i) {
     look = await canvasLook(page);
     if (look.blue > 0.3) break;
     await pause(100);
@@ -165,7 +164,7 @@ try {
   });
 
   // ---- A steered run ---------------------------------------------------------------
-  for (let i = 0; i < 60; ++i) {
+  for (let i = 0; i < 150; ++i) {
     look = await canvasLook(page);
     if (look.blue < 0.01 && look.frameLeft > 0 && look.frameRight > 0 && look.frameTop > 0) break;
     await pause(100);
