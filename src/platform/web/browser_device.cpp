@@ -124,12 +124,6 @@ void BrowserDevice::collect_input(const Screen&, DeviceAnswer& answer) {
 void BrowserDevice::present(const Screen& picture, DeviceAnswer& answer) {
   handle_events(answer);
   present_if_changed(picture, answer);
-  // Between the title's strokes the program counts without waiting: the
-  // browser gets a turn now and then to show each stroke.
-  if (now() - last_yield_ >= kPresentInterval) {
-    web_sleep(0);
-    last_yield_ = now();
-  }
 }
 
 void BrowserDevice::wait_for_input(WaitKind kind, double until, const Screen& picture,
@@ -164,7 +158,6 @@ void BrowserDevice::sleep_until(double deadline, const Screen& picture, DeviceAn
   const double left = deadline < 0 ? kLongestSleep : deadline - now();
   // The page ends the sleep early when a key event arrives.
   if (left > 0) web_sleep(std::min(left, kLongestSleep) * 1000);
-  last_yield_ = now();
   handle_events(answer);
   const double due = present_due(picture);
   if (due >= 0 && now() >= due) present_if_changed(picture, answer);

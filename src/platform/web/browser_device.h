@@ -54,7 +54,6 @@ class BrowserDevice : public Device {
   double start_ms_;  // the page's clock when the program started
   double last_pump_ = 0;
   double last_present_ = -1;
-  double last_yield_ = 0;
   uint64_t shown_generation_ = 0;
   bool shown_ = false;
   int16_t shown_mode_ = -1;
