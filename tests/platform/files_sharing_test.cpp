@@ -172,11 +172,14 @@ TEST_F(SharedFiles, AGameWaitsForTheLockAndSaysSoAfterAMoment) {
   ASSERT_GT(holder, 0);
   print_text(pc, "PRESS RETURN TO IGNORE THIS FEATURE ACE", EndLine::no);
   lock_file(pc, kFileName);
-  int status = 0;
-  // The other game is done by the time this one holds the file.
-  EXPECT_EQ(::waitpid(holder, &status, WNOHANG), holder);
-  // The file held is the one the other game's save put in place.
+  // The file held is the one the other game's save put in place: this game
+  // only got the file once the other was done with it.
   EXPECT_EQ(bytes(), "\"OTHER\",5\r\n");
+  // The other game lets go of the lock just before it ends, so its end may
+  // still be on its way here.
+  int status = -1;
+  ASSERT_EQ(::waitpid(holder, &status, 0), holder);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   const std::string said =
       "PRESS RETURN TO IGNORE THIS FEATURE ACE\n" + std::string(kWaitingForSaveText);
   EXPECT_EQ(fake.device.printed.substr(0, said.size()), said);
