@@ -3,8 +3,13 @@
 // to files. No wall-clock time, no randomness from the machine: the same
 // arguments and script give the same session, byte for byte.
 //
-// Exit status: 0 the game ended; 1 a platform failure; 2 bad arguments; 3 the
-// script ran out while the game waited for a key; 4 the time limit was reached.
+// With --record the session also goes into a replay file; with --replay a
+// recorded session (from the runner or the window) is played again, as fast
+// as it can, on a copy of its score table.
+//
+// Exit status: 0 the game ended; 1 a platform failure; 2 bad arguments, or a
+// replay that is not whole; 3 the script ran out while the game waited for a
+// key; 4 the time limit was reached.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,8 +18,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,14 +30,24 @@
 #include "flow/program.h"
 #include "platform/number_text.h"
 #include "platform/platform.h"
+#include "platform/record_device.h"
+#include "platform/replay_device.h"
+#include "platform/replay_scratch.h"
 #include "platform/sim_device.h"
+#include "scores/score_file.h"
+
+#ifndef ORVANE_VERSION
+#define ORVANE_VERSION "unknown"
+#endif
 
 namespace {
 
 constexpr int kBadArguments = 2;
 constexpr const char* kUsage =
-    "usage: orvane-headless [--adapter 9|2|1|0] [--clock SECONDS] [--keys FILE] [--trace FILE] "
-    "[--screen FILE.png] [--text FILE] [--limit SECONDS]\n";
+    "usage: orvane-headless [--adapter 9|2|1|0] [--clock SECONDS] [--keys FILE] [--trace FILE]\n"
+    "                       [--screen FILE.png] [--text FILE] [--limit SECONDS] [--record FILE]\n"
+    "       orvane-headless --replay FILE [--trace FILE] [--screen FILE.png] [--text FILE]\n"
+    "                       [--scores FILE] [--pictures FOLDER]\n";
 
 int bad_arguments(const std::string& why) {
   std::fprintf(stderr, "orvane-headless: %s\n%s", why.c_str(), kUsage);
@@ -103,20 +121,35 @@ std::optional<std::string> read_key_script(const std::string& path, std::string&
   return text;
 }
 
+// A path as it stands from the folder the runner started in: a replay works
+// in a scratch folder of its own.
+std::string from_here(const std::string& path) {
+  if (path.empty()) return path;
+  std::error_code ec;
+  const std::filesystem::path whole = std::filesystem::absolute(path, ec);
+  return ec ? path : whole.string();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   orvane::SimOptions options;
-  std::string keys_path, trace_path;
+  std::string keys_path, trace_path, record_path, replay_path, scores_path, pictures_path;
+  bool simulated_only = false;  // an option that a replay takes from its file
   for (int i = 1; i < argc; ++i) {
     const std::string_view option = argv[i];
-    constexpr std::string_view kOptions[] = {"--adapter", "--clock", "--keys", "--trace",
-                                             "--screen",  "--text",  "--limit"};
+    constexpr std::string_view kOptions[] = {"--adapter", "--clock",  "--keys",    "--trace",
+                                             "--screen",  "--text",   "--limit",   "--record",
+                                             "--replay",  "--scores", "--pictures"};
     if (std::find(std::begin(kOptions), std::end(kOptions), option) == std::end(kOptions)) {
       return bad_arguments("unknown option: " + std::string(option));
     }
     if (i + 1 >= argc) return bad_arguments(std::string(option) + " needs a value");
     const std::string value = argv[++i];
+    if (option == "--adapter" || option == "--clock" || option == "--keys" || option == "--limit" ||
+        option == "--record") {
+      simulated_only = true;
+    }
     if (option == "--adapter") {
       if (value != "9" && value != "2" && value != "1" && value != "0") {
         return bad_arguments("no such adapter: " + value);
@@ -138,9 +171,26 @@ int main(int argc, char** argv) {
       trace_path = value;
     } else if (option == "--screen") {
       options.screen_path = value;
-    } else {
+    } else if (option == "--text") {
       options.text_path = value;
+    } else if (option == "--record") {
+      record_path = value;
+    } else if (option == "--replay") {
+      replay_path = value;
+    } else if (option == "--scores") {
+      scores_path = value;
+    } else {
+      pictures_path = value;
     }
+  }
+  const bool replay = !replay_path.empty();
+  if (replay && simulated_only) {
+    return bad_arguments(
+        "a replay takes its adapter, clock and keys from its file: --replay goes with --trace, "
+        "--screen, --text, --scores and --pictures only");
+  }
+  if (!replay && (!scores_path.empty() || !pictures_path.empty())) {
+    return bad_arguments("--scores and --pictures go with --replay");
   }
 
   if (!keys_path.empty()) {
@@ -152,14 +202,51 @@ int main(int argc, char** argv) {
     options.script = std::move(parsed.script);
   }
 
+  std::optional<orvane::ReplayLog> replayed;
+  if (replay) {
+    replayed = orvane::load_replay(replay_path, "orvane-headless", ORVANE_VERSION);
+    if (!replayed) return kBadArguments;
+  }
+
+  std::FILE* record = nullptr;
+  if (!record_path.empty()) {
+    record = std::fopen(record_path.c_str(), "wb");
+    if (record == nullptr) return bad_arguments("cannot write the replay " + record_path);
+  }
   std::FILE* trace = nullptr;
   if (!trace_path.empty()) {
     trace = std::fopen(trace_path.c_str(), "wb");
     if (trace == nullptr) return bad_arguments("cannot write the trace " + trace_path);
   }
 
-  orvane::SimDevice device(std::move(options));
-  orvane::Platform pc(device);
+  orvane::ReplayScratch scratch;
+  if (replay) {
+    options.screen_path = from_here(options.screen_path);
+    options.text_path = from_here(options.text_path);
+    scores_path = from_here(scores_path);
+    pictures_path = from_here(pictures_path);
+    if (!pictures_path.empty() && !std::filesystem::is_directory(pictures_path)) {
+      return bad_arguments("no such folder for the pictures: " + pictures_path);
+    }
+  }
+  orvane::SimDevice sim(std::move(options));
+  std::unique_ptr<orvane::Device> device;
+  if (replay) {
+    orvane::ReplayOptions how;
+    how.file_name = replay_path;
+    how.program_name = "orvane-headless";
+    how.pictures_folder = pictures_path;
+    how.scores_path = scores_path;
+    device = orvane::start_replay(std::move(*replayed), sim, scratch, orvane::score_file_name,
+                                  std::move(how));
+    if (!device) return 1;
+  } else if (record != nullptr) {
+    device = std::make_unique<orvane::RecordingDevice>(sim, record, record_path, ORVANE_VERSION,
+                                                       orvane::file_bytes(orvane::score_file_name),
+                                                       [&sim] { return sim.now(); });
+  }
+
+  orvane::Platform pc(device ? *device : static_cast<orvane::Device&>(sim));
   pc.trace.set_sink(trace);
   orvane::run_program(pc);
 }

@@ -8,12 +8,18 @@
 // own data folder first: $XDG_DATA_HOME/orvane, by default
 // ~/.local/share/orvane, made on first use.
 //
+//   orvane --record FILE   plays as ever, and writes the session into a replay
+//   orvane --replay FILE   shows a recorded session in the window at its pace;
+//                          Esc ends it. It works on a copy of the recorded
+//                          table and never touches the one in this folder.
+//
 // Exit status: 0 the game ended (or --help, --version); 1 a platform failure;
-// 2 an argument the game does not take.
+// 2 an argument the game does not take, or a replay that is not whole.
 
 #include <pwd.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -22,10 +28,15 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 #include "flow/program.h"
 #include "platform/platform.h"
+#include "platform/record_device.h"
+#include "platform/replay_device.h"
+#include "platform/replay_scratch.h"
 #include "platform/terminal_device.h"
+#include "scores/score_file.h"
 #ifdef ORVANE_WINDOW
 #include "platform/window/window_device.h"
 #endif
@@ -39,7 +50,7 @@ namespace {
 constexpr int kBadArguments = 2;
 
 constexpr const char* kSynopsis =
-    "usage: orvane [--desktop]\n"
+    "usage: orvane [--desktop] [--record FILE | --replay FILE]\n"
     "       orvane --help | --version\n";
 constexpr const char* kUsage =
     "\n"
@@ -48,6 +59,9 @@ constexpr const char* kUsage =
     "\n"
     "  --desktop  started from the desktop's menu: keep them in $XDG_DATA_HOME/orvane\n"
     "             (by default ~/.local/share/orvane) instead, made on first use\n"
+    "  --record FILE  play, and write the session into the replay FILE as it goes\n"
+    "  --replay FILE  show the session recorded in FILE at its pace (Esc ends it),\n"
+    "             on a copy of the score table it started with\n"
     "  --help     print this and end\n"
     "  --version  print the version and end\n";
 
@@ -57,6 +71,8 @@ struct Launch {
   Action action = Action::play;
   bool desktop = false;
   std::string refusal;  // Action::refuse: why
+  std::string record;   // the replay file to write, if any
+  std::string replay;   // the replay file to show, if any
 };
 
 // One option: its name, whether the next argument is its value, and what it
@@ -71,7 +87,16 @@ constexpr LaunchOption kOptions[] = {
     {"--desktop", false, [](Launch& l, std::string_view) { l.desktop = true; }},
     {"--help", false, [](Launch& l, std::string_view) { l.action = Launch::Action::help; }},
     {"--version", false, [](Launch& l, std::string_view) { l.action = Launch::Action::version; }},
+    {"--record", true, [](Launch& l, std::string_view file) { l.record = file; }},
+    {"--replay", true, [](Launch& l, std::string_view file) { l.replay = file; }},
 };
+
+Launch refused(std::string why) {
+  Launch launch;
+  launch.action = Launch::Action::refuse;
+  launch.refusal = std::move(why);
+  return launch;
+}
 
 Launch parse_arguments(int argc, char** argv) {
   Launch launch;
@@ -81,17 +106,16 @@ Launch parse_arguments(int argc, char** argv) {
     for (const LaunchOption& candidate : kOptions) {
       if (candidate.name == argument) option = &candidate;
     }
-    if (option == nullptr) {
-      return Launch{Launch::Action::refuse, false, "unknown argument: " + std::string(argument)};
-    }
+    if (option == nullptr) return refused("unknown argument: " + std::string(argument));
     std::string_view value;
     if (option->takes_value) {
-      if (i + 1 >= argc) {
-        return Launch{Launch::Action::refuse, false, std::string(argument) + " needs a value"};
-      }
+      if (i + 1 >= argc) return refused(std::string(argument) + " needs a value");
       value = argv[++i];
     }
     option->apply(launch, value);
+  }
+  if (!launch.record.empty() && !launch.replay.empty()) {
+    return refused("a session is recorded or replayed, not both");
   }
   return launch;
 }
@@ -161,16 +185,66 @@ int main(int argc, char** argv) {
     case Launch::Action::play:
       break;
   }
+  // The files named on the command line, from the folder the game started in.
+  std::optional<orvane::ReplayLog> replayed;
+  if (!launch.replay.empty()) {
+    replayed = orvane::load_replay(launch.replay, "orvane", ORVANE_VERSION);
+    if (!replayed) return kBadArguments;
+  }
+  std::FILE* record = nullptr;
+  if (!launch.record.empty()) {
+    record = std::fopen(launch.record.c_str(), "wb");
+    if (record == nullptr) {
+      std::fprintf(stderr, "orvane: cannot write the replay %s\n%s", launch.record.c_str(),
+                   kSynopsis);
+      return kBadArguments;
+    }
+  }
   if (launch.desktop && !move_to_desktop_data_folder()) return 1;
 
-  std::unique_ptr<orvane::Device> device;
+  std::unique_ptr<orvane::Device> played;
 #ifdef ORVANE_WINDOW
-  device = orvane::open_window_device();
+  played = orvane::open_window_device();
+  auto* window = static_cast<orvane::WindowDevice*>(played.get());
 #endif
-  if (!device) {
+  if (!played) {
     say_no_display();
-    device = std::make_unique<orvane::TerminalDevice>();
+    if (replayed) {
+      std::fputs(
+          "orvane: a replay is shown in a window (orvane-headless --replay plays it "
+          "without one)\n",
+          stderr);
+      return 1;
+    }
+    played = std::make_unique<orvane::TerminalDevice>();
   }
-  orvane::Platform pc(*device);
+
+  // A recording or a replay stands between the game and the window.
+  std::unique_ptr<orvane::Device> device;
+  orvane::ReplayScratch scratch;
+  if (record != nullptr) {
+    const auto start = std::chrono::steady_clock::now();
+    auto recording = std::make_unique<orvane::RecordingDevice>(
+        *played, record, launch.record, ORVANE_VERSION, orvane::file_bytes(orvane::score_file_name),
+        [start] {
+          return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        });
+#ifdef ORVANE_WINDOW
+    if (window != nullptr) {
+      orvane::RecordingDevice* r = recording.get();
+      window->when_picture_saved([r](const std::string& name) { r->picture_saved(name); });
+    }
+#endif
+    device = std::move(recording);
+  } else if (replayed) {
+    orvane::ReplayOptions how;
+    how.file_name = launch.replay;
+    how.program_name = "orvane";
+    how.at_recorded_pace = true;
+    device = orvane::start_replay(std::move(*replayed), *played, scratch, orvane::score_file_name,
+                                  std::move(how));
+    if (!device) return 1;
+  }
+  orvane::Platform pc(device ? *device : *played);
   orvane::run_program(pc);
 }

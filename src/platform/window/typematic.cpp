@@ -2,9 +2,9 @@
 
 namespace orvane {
 
-void Typematic::pressed(SDL_Scancode scancode, std::optional<PcKey> key, double time) {
+void Typematic::pressed(HeldKey held, std::optional<PcKey> key, double time) {
   held_ = true;
-  scancode_ = scancode;
+  held_key_ = held;
   key_ = key;
   next_ = time + kRepeatDelay;
 }
@@ -13,8 +13,8 @@ void Typematic::typed(PcKey key) {
   if (held_) key_ = key;
 }
 
-void Typematic::released(SDL_Scancode scancode) {
-  if (held_ && scancode == scancode_) held_ = false;
+void Typematic::released(HeldKey held) {
+  if (held_ && held == held_key_) held_ = false;
 }
 
 std::optional<PcKey> Typematic::due(double now) {

@@ -15,14 +15,18 @@ namespace orvane {
 inline constexpr double kRepeatDelay = 0.5;     // seconds held before the first repeat
 inline constexpr double kRepeatInterval = 0.1;  // seconds between repeats
 
+// Which physical key is held: a keyboard's scan code, or a place on a game
+// controller (pad_held_key).
+using HeldKey = int;
+
 class Typematic {
  public:
   // A physical key went down at `time`; `key` is what it typed, if it is
   // known yet (a character arrives after its key press, see typed()).
-  void pressed(SDL_Scancode scancode, std::optional<PcKey> key, double time);
+  void pressed(HeldKey held, std::optional<PcKey> key, double time);
   // The character of the key pressed last arrived.
   void typed(PcKey key);
-  void released(SDL_Scancode scancode);
+  void released(HeldKey held);
   // The window lost the keyboard: nothing is held any more.
   void release_all() { held_ = false; }
 
@@ -33,7 +37,7 @@ class Typematic {
 
  private:
   bool held_ = false;
-  SDL_Scancode scancode_ = SDL_SCANCODE_UNKNOWN;
+  HeldKey held_key_ = SDL_SCANCODE_UNKNOWN;
   std::optional<PcKey> key_;
   double next_ = 0;
 };

@@ -8,9 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "platform/time_of_day.h"
+#include "platform/window/controller_map.h"
 #include "platform/window/key_map.h"
 #include "platform/window/screenshot.h"
 #include "platform/window/window_icon.h"
@@ -29,13 +31,38 @@ constexpr double kLongestSleep = 0.1;
 // A program that stops with an error leaves its message this long on show.
 constexpr double kFailureShownFor = 15;
 
+// Where a controller's keys are held for the typematic: past every
+// keyboard scan code, two places a controller (its direction, its buttons).
+HeldKey pad_held_key(SDL_JoystickID pad, bool direction) {
+  return SDL_NUM_SCANCODES + 2 * static_cast<int>(pad) + (direction ? 0 : 1);
+}
+
 }  // namespace
+
+// Each open controller, by its instance id, and where it steers now.
+struct WindowDevice::Pads {
+  struct Pad {
+    SDL_GameController* controller = nullptr;
+    PadSteering steering;
+    int direction = 0;     // where it steered when last looked at
+    double moved_at = 0;   // when its d-pad or stick last moved
+  };
+  std::map<SDL_JoystickID, Pad> open;
+
+  ~Pads() {
+    for (auto& [id, pad] : open) SDL_GameControllerClose(pad.controller);
+  }
+};
 
 std::unique_ptr<Device> open_window_device() {
   // The window's own pixels, written by the processor: cheap on any machine,
   // with or without a graphics card, and nothing to set up.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return nullptr;
+  // Without controllers the game still plays on the keyboard.
+  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
+    std::fprintf(stderr, "orvane: no game controllers: %s\n", SDL_GetError());
+  }
   // Without a desktop SDL falls back on its invisible drivers; a player would
   // see nothing there, so that is no display at all, unless asked for by name
   // (as the tests do).
@@ -65,6 +92,7 @@ WindowDevice::WindowDevice(SDL_Window* window, double time_of_day)
       start_counter_(SDL_GetPerformanceCounter()),
       counter_period_(1.0 / static_cast<double>(SDL_GetPerformanceFrequency())),
       start_ticks_(SDL_GetTicks()) {
+  pads_ = std::make_unique<Pads>();
   SDL_SetWindowMinimumSize(window_, kSmallestWindowWidth, kSmallestWindowHeight);
   SDL_StartTextInput();
 }
@@ -76,6 +104,7 @@ WindowDevice::~WindowDevice() {
 void WindowDevice::close() {
   if (!window_) return;
   presenter_.reset();
+  pads_.reset();
   SDL_DestroyWindow(window_);
   window_ = nullptr;
   SDL_Quit();
@@ -178,6 +207,7 @@ void WindowDevice::handle_events(Call call) {
     push_repeats(event_time(event.common.timestamp), call);
     handle_event(event, call);
   }
+  steer_pads(call);
   if (!call.answer.end_status) push_repeats(now(), call);
 }
 
@@ -226,8 +256,86 @@ void WindowDevice::handle_event(const SDL_Event& event, Call call) {
     case SDL_TEXTINPUT:
       text_typed(event.text.text, call);
       break;
+    case SDL_CONTROLLERDEVICEADDED:
+    case SDL_CONTROLLERDEVICEREMOVED:
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+    case SDL_CONTROLLERAXISMOTION:
+      controller_event(event, call);
+      break;
     default:
       break;
+  }
+}
+
+// ---- Game controllers -----------------------------------------------------------
+
+int WindowDevice::controllers() const {
+  return pads_ ? static_cast<int>(pads_->open.size()) : 0;
+}
+
+void WindowDevice::controller_event(const SDL_Event& event, Call call) {
+  if (!pads_) return;
+  const double time = event_time(event.common.timestamp);
+  if (event.type == SDL_CONTROLLERDEVICEADDED) {
+    // Those plugged in at the start come this way too.
+    if (SDL_GameController* c = SDL_GameControllerOpen(event.cdevice.which)) {
+      const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c));
+      if (pads_->open.count(id) != 0) {
+        SDL_GameControllerClose(c);  // it was open already
+      } else {
+        pads_->open[id].controller = c;
+      }
+    }
+    return;
+  }
+  if (event.type == SDL_CONTROLLERDEVICEREMOVED) {
+    const auto pad = pads_->open.find(event.cdevice.which);
+    if (pad == pads_->open.end()) return;
+    typematic_.released(pad_held_key(pad->first, true));
+    typematic_.released(pad_held_key(pad->first, false));
+    SDL_GameControllerClose(pad->second.controller);
+    pads_->open.erase(pad);
+    return;
+  }
+  const SDL_JoystickID id =
+      event.type == SDL_CONTROLLERAXISMOTION ? event.caxis.which : event.cbutton.which;
+  const auto found = pads_->open.find(id);
+  if (found == pads_->open.end()) return;
+  Pads::Pad& pad = found->second;
+  if (event.type == SDL_CONTROLLERAXISMOTION) {
+    pad.steering.axis(static_cast<SDL_GameControllerAxis>(event.caxis.axis), event.caxis.value);
+  } else {
+    const auto button = static_cast<SDL_GameControllerButton>(event.cbutton.button);
+    const bool down = event.type == SDL_CONTROLLERBUTTONDOWN;
+    pad.steering.button(button, down);
+    const std::optional<PcKey> key = button_key(button);
+    if (down && key) {
+      call.answer.keys.push_back(*key);
+      // A button does not repeat, but ends the repeat of the key before, as
+      // any key pressed on the PC does.
+      typematic_.pressed(pad_held_key(id, false), std::nullopt, time);
+    }
+  }
+  pad.moved_at = time;
+}
+
+void WindowDevice::steer_pads(Call call) {
+  if (!pads_) return;
+  // Only once every event that came together is heard: a diagonal pressed
+  // on the d-pad comes as two buttons, and is one key.
+  for (auto& [id, pad] : pads_->open) {
+    const int direction = pad.steering.direction();
+    if (direction == pad.direction) continue;
+    pad.direction = direction;
+    if (direction == 0) {
+      typematic_.released(pad_held_key(id, true));
+    } else {
+      // A new direction is a new key press, repeating as a held cursor key.
+      const PcKey key = direction_key(direction);
+      call.answer.keys.push_back(key);
+      typematic_.pressed(pad_held_key(id, true), key, pad.moved_at);
+    }
   }
 }
 
@@ -301,6 +409,8 @@ void WindowDevice::save_picture(const Screen& picture) {
   std::string error;
   if (!write_screenshot_png(picture, name->string(), error)) {
     std::fprintf(stderr, "orvane: cannot save %s: %s\n", name->c_str(), error.c_str());
+  } else if (picture_saved_) {
+    picture_saved_(name->filename().string());
   }
 }
 

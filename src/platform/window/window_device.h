@@ -3,10 +3,13 @@
 // crisply to a 4:3 area, the keyboard as a PC keyboard, and waits that sleep
 // until the next tick or key. Alt+Enter switches to full screen and back;
 // PrintScreen saves the picture; closing the window, or Ctrl+C in the
-// terminal, ends the program at once with status 0.
+// terminal, ends the program at once with status 0. Game controllers, found
+// whenever they are plugged in, steer and answer as controller_map.h says.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/device.h"
 #include "platform/window/typematic.h"
@@ -49,6 +52,12 @@ class WindowDevice : public Device {
   bool shown() const { return shown_; }
   // How many times the picture went to the window.
   uint64_t presents() const { return presenter_ ? presenter_->presents() : 0; }
+  // Told the name of every picture PrintScreen saves (a recording notes it).
+  void when_picture_saved(std::function<void(const std::string&)> told) {
+    picture_saved_ = std::move(told);
+  }
+  // Game controllers open now.
+  int controllers() const;
 
  private:
   // One call from the platform: the picture it shows, the answer being made.
@@ -65,6 +74,9 @@ class WindowDevice : public Device {
   void handle_event(const SDL_Event& event, Call call);
   void key_pressed(const SDL_KeyboardEvent& key, double time, Call call);
   void text_typed(const char* text, Call call);
+  void controller_event(const SDL_Event& event, Call call);
+  // The keys of the controllers whose direction changed.
+  void steer_pads(Call call);
   void push_repeats(double until, Call call);
   // Sleeps until an event arrives or `deadline` (negative: none), then takes
   // every waiting event. A key arriving ends the sleep when `key_ends_it`.
@@ -103,6 +115,10 @@ class WindowDevice : public Device {
                 // typed
   };
   TextOwner text_owner_ = TextOwner::nobody;
+
+  struct Pads;  // the game controllers plugged in
+  std::unique_ptr<Pads> pads_;
+  std::function<void(const std::string&)> picture_saved_;
 };
 
 }  // namespace orvane
