@@ -7,8 +7,9 @@ namespace orvane {
 namespace {
 
 // Keys by direction, 1 to 8.
-constexpr uint8_t kDirectionScans[9] = {0,          scan::kRight, scan::kPgUp, scan::kUp,  scan::kHome,
-                                        scan::kLeft, scan::kEnd,   scan::kDown, scan::kPgDn};
+constexpr uint8_t kDirectionScans[9] = {0,          scan::kRight, scan::kPgUp,
+                                        scan::kUp,  scan::kHome,  scan::kLeft,
+                                        scan::kEnd, scan::kDown,  scan::kPgDn};
 
 // 0 none, else 1 to 8 from the two axes' signs (dx right, dy up).
 int direction_of(int dx, int dy) {

@@ -44,8 +44,8 @@ struct WindowDevice::Pads {
   struct Pad {
     SDL_GameController* controller = nullptr;
     PadSteering steering;
-    int direction = 0;     // where it steered when last looked at
-    double moved_at = 0;   // when its d-pad or stick last moved
+    int direction = 0;    // where it steered when last looked at
+    double moved_at = 0;  // when its d-pad or stick last moved
   };
   std::map<SDL_JoystickID, Pad> open;
 
