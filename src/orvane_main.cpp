@@ -57,13 +57,13 @@ constexpr const char* kUsage =
     "Steer a TV-guided glide bomb onto its target. The score table ORVSA$4.DAT\n"
     "and the pictures PrintScreen or Ctrl+F5 saves are kept in the current folder.\n"
     "\n"
-    "  --desktop  started from the desktop's menu: keep them in $XDG_DATA_HOME/orvane\n"
-    "             (by default ~/.local/share/orvane) instead, made on first use\n"
+    "  --desktop      started from the desktop's menu: keep them in $XDG_DATA_HOME/orvane\n"
+    "                 (by default ~/.local/share/orvane) instead, made on first use\n"
     "  --record FILE  play, and write the session into the replay FILE as it goes\n"
     "  --replay FILE  show the session recorded in FILE at its pace (Esc ends it),\n"
-    "             on a copy of the score table it started with\n"
-    "  --help     print this and end\n"
-    "  --version  print the version and end\n";
+    "                 on a copy of the score table it started with\n"
+    "  --help         print this and end\n"
+    "  --version      print the version and end\n";
 
 // What the command line asks for.
 struct Launch {
