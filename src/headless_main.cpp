@@ -29,6 +29,7 @@
 
 #include "flow/program.h"
 #include "platform/number_text.h"
+#include "platform/ending.h"
 #include "platform/platform.h"
 #include "platform/record_device.h"
 #include "platform/replay_device.h"
@@ -248,5 +249,5 @@ int main(int argc, char** argv) {
 
   orvane::Platform pc(device ? *device : static_cast<orvane::Device&>(sim));
   pc.trace.set_sink(trace);
-  orvane::run_program(pc);
+  orvane::run_to_the_end(pc, orvane::run_program);
 }

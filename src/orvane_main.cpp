@@ -31,6 +31,7 @@
 #include <utility>
 
 #include "flow/program.h"
+#include "platform/ending.h"
 #include "platform/platform.h"
 #include "platform/record_device.h"
 #include "platform/replay_device.h"
@@ -246,5 +247,5 @@ int main(int argc, char** argv) {
     if (!device) return 1;
   }
   orvane::Platform pc(device ? *device : *played);
-  orvane::run_program(pc);
+  orvane::run_to_the_end(pc, orvane::run_program);
 }

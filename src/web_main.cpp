@@ -3,11 +3,12 @@
 // the closing pages are turned, and the page then offers another game.
 
 #include "flow/program.h"
+#include "platform/ending.h"
 #include "platform/platform.h"
 #include "platform/web/browser_device.h"
 
 int main() {
   orvane::BrowserDevice device;
   orvane::Platform pc(device);
-  orvane::run_program(pc);
+  orvane::run_to_the_end(pc, orvane::run_program);
 }

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <new>
 #include <string>
 
 #include "platform/display.h"
@@ -45,6 +47,18 @@ void platform_failure(Platform& pc, std::string_view text, std::string_view caus
 
 void stop_program(Platform& pc, int status) {
   leave(finish_program(pc, status));
+}
+
+void run_to_the_end(Platform& pc, void (*program)(Platform&)) {
+  try {
+    program(pc);
+  } catch (const std::bad_alloc&) {
+    platform_failure(pc, "Out of memory", "the machine has no more memory for the game");
+  } catch (const std::exception& e) {
+    // The library's own words, cut short: they name what failed.
+    platform_failure(pc, "Device I/O error", std::string(e.what()).substr(0, 100));
+  }
+  end_program(pc);
 }
 
 }  // namespace orvane

@@ -24,6 +24,12 @@ struct Platform;
 // window was closed): files are settled as in a failure, without a message.
 [[noreturn]] void stop_program(Platform& pc, int status);
 
+// Runs the program to its end. The game raises nothing of its own; should
+// the machine fail under it in a way that throws (memory running out), that
+// too ends as the game's own failure, with its message and status 1, the
+// open file settled, never as a crash.
+[[noreturn]] void run_to_the_end(Platform& pc, void (*program)(Platform&));
+
 // Everything an end does but the exit: the open file let go (a save being
 // written abandoned), the device's last duties. Returns the status the
 // process exits with. The ends above use it; tests of an end call it

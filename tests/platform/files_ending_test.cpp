@@ -13,7 +13,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <new>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 
 #include "files_fixture.h"
@@ -245,6 +247,22 @@ TEST_F(FileEndings, AFailureAbandonsTheSave) {
       },
       ExitedWithCode(1), "Device I/O error \\(TEST\\.DAT: the test\\)");
   expect_left_behind(kOldBytes);
+}
+
+// What the machine may throw under the game, memory running out first, ends
+// as the game's own failure and lets go of a save half written.
+TEST_F(FileEndings, WhatTheMachineThrowsEndsAsTheGamesOwnFailure) {
+  given(kOldBytes);
+  EXPECT_EXIT(run_to_the_end(pc,
+                             [](Platform& p) {
+                               open_file(p, kFileName, FileMode::output);
+                               write_record(p, {"NEW", int16_t{1}, 75.0f});
+                               throw std::bad_alloc();
+                             }),
+              ExitedWithCode(1), "Out of memory \\(TEST\\.DAT: the machine has no more memory");
+  expect_left_behind(kOldBytes);
+  EXPECT_EXIT(run_to_the_end(pc, [](Platform&) { throw std::length_error("vector too long"); }),
+              ExitedWithCode(1), "Device I/O error \\(vector too long\\)");
 }
 
 TEST_F(FileEndings, TheDeviceAskingToEndStopsTheProgramAtOnce) {
