@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/case_names.h"
 #include "support/runner.h"
 #include "support/temp_dir.h"
 
@@ -43,7 +44,7 @@ struct TextsCase {
 };
 
 void PrintTo(const TextsCase& c, std::ostream* os) {
-  *os << "adapter " << c.adapter << ", " << c.columns << " columns";
+  *os << "adapter " << c.adapter << " in " << c.columns << " columns";
 }
 
 class RunTexts : public ::testing::TestWithParam<TextsCase> {};
@@ -106,7 +107,8 @@ TEST_P(RunTexts, TheNameEntryStartsOnRow24BelowThePrompt) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, RunTexts,
                          ::testing::Values(TextsCase{"9", 80}, TextsCase{"2", 80},
-                                           TextsCase{"1", 40}));
+                                           TextsCase{"1", 40}),
+                         ::orvane::testing::NamedByFields{});
 
 }  // namespace
 }  // namespace orvane

@@ -371,7 +371,8 @@ INSTANTIATE_TEST_SUITE_P(
                       MidnightPacingCase{"the wrap in the middle of a wait", 1.55, 0, 0},
                       MidnightPacingCase{"the wrap while late frames are made up", 1.0, 9, 0.35},
                       MidnightPacingCase{"late frames made up across the wrap", 1.0, 10, 0.45},
-                      MidnightPacingCase{"no wrap", 10.0, 12, 0.35}));
+                      MidnightPacingCase{"no wrap", 10.0, 12, 0.35}),
+    ::orvane::testing::NamedByFields{});
 
 }  // namespace
 }  // namespace orvane

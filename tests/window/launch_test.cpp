@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/case_names.h"
 #include "support/temp_dir.h"
 
 namespace orvane {
@@ -212,7 +213,8 @@ INSTANTIATE_TEST_SUITE_P(
         FolderCase{"from the menu with a relative XDG_DATA_HOME",
                    {"--desktop"},
                    "data",
-                   "home/.local/share/orvane"}));
+                   "home/.local/share/orvane"}),
+    ::orvane::testing::NamedByFields{});
 
 }  // namespace
 }  // namespace orvane
