@@ -50,10 +50,11 @@ set_target_properties(orvane-headless PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ORVA
 # ---- The game on a web page -----------------------------------------------------
 # The browser device reuses the window's pure parts: its key table (SDL's key
 # numbers are the USB ones that the page's key codes map onto; only SDL's
-# headers are used), its repeat and its scaling factors.
+# headers are used), its controller table, its repeat and its scaling factors.
 file(GLOB web_device_sources CONFIGURE_DEPENDS src/platform/web/*_device.cpp)
 add_executable(orvane src/web_main.cpp ${web_device_sources}
-                      src/platform/window/key_map.cpp src/platform/window/typematic.cpp
+                      src/platform/window/key_map.cpp src/platform/window/controller_map.cpp
+                      src/platform/window/typematic.cpp
                       src/platform/window/picture_scaling.cpp)
 target_link_libraries(orvane PRIVATE orvane_web_core)
 # Every wait of the game returns to the browser (ASYNCIFY), so the page

@@ -1,5 +1,6 @@
 // The page around the game: the canvas and its crisp 4:3 scaling, the
-// keyboard, the game's sleeps, the table's storage and the page's buttons.
+// keyboard and game controllers, the game's sleeps, the table's storage and
+// the page's buttons.
 // The game (orvane.js) calls in through Module.orvanePage.
 'use strict';
 
@@ -236,6 +237,62 @@
     button.addEventListener('click', () => button.blur());
   }
 
+  // ---- Game controllers ----------------------------------------------------------
+  // The Gamepad API tells of no button or stick moving: the page looks at
+  // its controllers a display refresh apart, while it knows of any, and
+  // queues what changed for the game, which maps it through the window's
+  // controller table (buttons and axes by the standard layout). A controller
+  // is known once it is seen, at the start or when it connects.
+  const padsSeen = new Map();  // index -> { buttons, axes } as last seen
+  let padTimer = null;
+  const padPollMs = 16;
+
+  function lookAtPads() {
+    const time = performance.now();
+    const present = new Set();
+    const pads = navigator.getGamepads ? navigator.getGamepads() : [];
+    for (const pad of pads) {
+      if (!pad || !pad.connected) continue;
+      present.add(pad.index);
+      let seen = padsSeen.get(pad.index);
+      if (!seen) {
+        seen = { buttons: [], axes: [0, 0] };
+        padsSeen.set(pad.index, seen);
+      }
+      pad.buttons.forEach((button, i) => {
+        const down = !!button.pressed;
+        if (down === !!seen.buttons[i]) return;
+        seen.buttons[i] = down;
+        queue({ type: down ? 4 : 5, scancode: pad.index, action: i, time });
+      });
+      // The left stick; the game reads no other axis.
+      for (let i = 0; i < 2; ++i) {
+        const value = Number(pad.axes[i]) || 0;
+        if (value === seen.axes[i]) continue;
+        seen.axes[i] = value;
+        queue({ type: 6, scancode: pad.index, action: i, code: value, time });
+      }
+    }
+    for (const index of [...padsSeen.keys()]) {
+      if (present.has(index)) continue;
+      padsSeen.delete(index);
+      queue({ type: 7, scancode: index, time });
+    }
+    if (padsSeen.size === 0 && padTimer !== null) {
+      clearInterval(padTimer);
+      padTimer = null;
+    }
+  }
+
+  function watchPads() {
+    if (!running || stats.ended !== null) return;
+    lookAtPads();
+    if (padsSeen.size && padTimer === null) padTimer = setInterval(lookAtPads, padPollMs);
+  }
+
+  window.addEventListener('gamepadconnected', watchPads);
+  window.addEventListener('gamepaddisconnected', () => { if (running) lookAtPads(); });
+
   // ---- Waiting -------------------------------------------------------------------
   // The game sleeps until its deadline or the next key event, whichever is
   // first. A tab in the background is woken late, and the game's clock,
@@ -276,6 +333,7 @@
     running = true;
     document.getElementById('loading').hidden = true;
     window.focus();
+    watchPads();
   }
 
   document.getElementById('download-table').addEventListener('click', () => {
@@ -302,6 +360,9 @@
   async function ended(status) {
     await flushTable();
     stats.ended = status;
+    // Nothing more reads the controllers.
+    if (padTimer !== null) clearInterval(padTimer);
+    padTimer = null;
     document.getElementById('ended-text').textContent =
       status === 0 ? 'The game has ended.' : 'The game stopped.';
     document.getElementById('ended').hidden = false;

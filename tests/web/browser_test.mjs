@@ -1,8 +1,11 @@
 // The game's page in a real browser: serves build/web on this machine, opens
 // it in Debian's Chromium (headless, through puppeteer-core) and plays a whole
-// session with real key events: the title, a steered run, Esc, N, a name with
-// a composed letter, the table, the closing pages. Checks the canvas (the
-// title's blue panel, the camera frame), the keys kept from the browser, the
+// session with real key events and a scripted game controller, plugged in
+// while the game runs: the title, a run steered on the keyboard, Esc; the
+// controller's A for a second run, Start to end it, B for "no"; a name with a
+// composed letter, the table, the closing pages turned by the controller's
+// held d-pad. Checks the canvas (the title's blue panel, the camera frame, a
+// picture that runs or stands still), the keys kept from the browser, the
 // screenshot key, the table in the browser's storage after a reload and after
 // the browser was closed, and reports the page's figures: transfer size,
 // load to the first stroke, main-thread CPU during a run and at the prompt.
@@ -70,8 +73,38 @@ async function launch() {
                             defaultViewport: { width: 960, height: 780 } });
 }
 
+// A scripted game controller, as the Gamepad API shows one in its standard
+// layout: headless Chromium has none. The page finds it once the test
+// connects it, as a player plugs one in while the game runs.
+function scriptedPad() {
+  const pad = { id: 'scripted pad', index: 0, connected: false, mapping: 'standard', timestamp: 0,
+                buttons: Array.from({ length: 17 }, () => ({ pressed: false, touched: false, value: 0 })),
+                axes: [0, 0, 0, 0] };
+  Object.defineProperty(Navigator.prototype, 'getGamepads', {
+    configurable: true, value: () => [pad.connected ? pad : null, null, null, null] });
+  window.scriptedPad = {
+    connect() {
+      pad.connected = true;
+      const event = new Event('gamepadconnected');
+      event.gamepad = pad;
+      window.dispatchEvent(event);
+    },
+    button(index, down) {
+      pad.buttons[index] = { pressed: down, touched: down, value: down ? 1 : 0 };
+      pad.timestamp = performance.now();
+    },
+    stick(x, y) {
+      pad.axes[0] = x; pad.axes[1] = y;
+      pad.timestamp = performance.now();
+    },
+  };
+}
+// The standard layout's buttons.
+const padA = 0, padB = 1, padX = 2, padStart = 9, padUp = 12, padDown = 13;
+
 async function open(browser) {
   const page = await browser.newPage();
+  await page.evaluateOnNewDocument(scriptedPad);
   page.on('pageerror', error => console.log('page error:', error.message));
   await page.goto(address);
   await page.waitForFunction(() => window.orvaneStats && window.orvaneStats.firstStrokeMs !== null,
@@ -107,6 +140,23 @@ function canvasLook(page) {
       frameTop: brightIn(0.49, 0.51, 0, 0.12), inside: brightIn(0.4, 0.6, 0.25, 0.26),
     };
   });
+}
+
+// A digest of the canvas's pixels, to tell a running game from one that
+// waits with its picture standing still.
+function canvasDigest(page) {
+  return page.evaluate(() => {
+    const canvas = document.getElementById('screen');
+    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    let h = 2166136261;
+    for (let i = 0; i < data.length; i += 4) h = Math.imul(h ^ (data[i] | data[i + 1] << 8 | data[i + 2] << 16), 16777619);
+    return h >>> 0;
+  });
+}
+async function pictureMoves(page, ms) {
+  const before = await canvasDigest(page);
+  await pause(ms);
+  return before !== await canvasDigest(page);
 }
 
 async function cpuShare(page, ms) {
@@ -197,12 +247,37 @@ try {
         `Ctrl+F5 downloads the 4:3 picture (${shot || 'nothing'})`);
   check(page.url() === address, 'Ctrl+F5 does not reload the page');
 
-  // ---- Esc, N, a name, the table ---------------------------------------------------
+  // ---- Esc, then the controller: A, a run, Start, B; a name, the table ------------
   await page.keyboard.press('Escape');
   await pause(800);
   figures.cpuPrompt = await cpuShare(page, 3000);
-  await page.keyboard.press('n');
+
+  // A game controller, plugged in at the prompt.
+  const hold = (button, down) => page.evaluate((b, d) => window.scriptedPad.button(b, d), button, down);
+  const press = async button => {
+    await hold(button, true);
+    await pause(100);
+    await hold(button, false);
+    await pause(100);
+  };
+  await page.evaluate(() => window.scriptedPad.connect());
+  check(!await pictureMoves(page, 600), 'at the prompt the picture stands still');
+  await press(padA);
+  check(await pictureMoves(page, 1200), 'the controller\'s A answers "Y": a new run');
+  await press(padStart);
+  look = await canvasLook(page);
+  check(!await pictureMoves(page, 600) && look.frameLeft > 0 && look.frameTop > 0,
+        'Start is Esc: the run stops at once with its picture in view');
+  figures.cpuPadPrompt = await cpuShare(page, 2000);
+  await press(padB);
   await pause(500);
+  // Neither the d-pad, the stick nor X (the keypad's 5) types into a name.
+  await press(padUp);
+  await press(padX);
+  await page.evaluate(() => window.scriptedPad.stick(1, 0));
+  await pause(100);
+  await page.evaluate(() => window.scriptedPad.stick(0.1, 0));
+  await pause(100);
   // A composed letter, as a dead key and E give it: the key event carries é.
   await page.keyboard.type('Ren');
   await cdp.send('Input.dispatchKeyEvent', { type: 'keyDown', key: 'é', code: 'KeyE', text: 'é' });
@@ -211,7 +286,8 @@ try {
   await page.keyboard.press('Backspace');
   await page.keyboard.press('Enter');
 
-  const expected = [...Buffer.from('"Ren'), 0x82, ...Buffer.from('e' + ' '.repeat(25) + '",1,0,0\r\n')];
+  // Two runs: the keyboard's and the controller's; B's "N" asked for the name.
+  const expected = [...Buffer.from('"Ren'), 0x82, ...Buffer.from('e' + ' '.repeat(25) + '",2,0,0\r\n')];
   let table = null;
   for (let i = 0; i < 30 && JSON.stringify(table) !== JSON.stringify(expected); ++i) {
     await pause(100);
@@ -228,10 +304,22 @@ try {
   }
   check(JSON.stringify(stored) === JSON.stringify(expected),
         "the table is in the browser's database after the save");
-  for (let i = 0; i < 3; ++i) {
-    await pause(600);
-    await page.keyboard.press('Space');
+  await pause(600);
+  await page.keyboard.press('Space');
+  // The d-pad held turns both closing pages: the first as it goes down, the
+  // second through the game's own repeat half a second later.
+  await pause(600);
+  await hold(padDown, true);
+  await pause(300);
+  const endedBeforeRepeat = await page.evaluate(() => window.orvaneStats.ended !== null);
+  let endedHeld = false;
+  for (let i = 0; i < 30 && !endedHeld; ++i) {
+    await pause(50);
+    endedHeld = await page.evaluate(() => window.orvaneStats.ended !== null);
   }
+  await hold(padDown, false);
+  check(!endedBeforeRepeat && endedHeld,
+        'the d-pad held repeats as a cursor key: it turns both closing pages');
   await page.waitForFunction(() => window.orvaneStats.ended !== null, { timeout: 5000 });
   check(await page.evaluate(() => window.orvaneStats.ended === 0 &&
                                   !document.getElementById('ended').hidden),
@@ -306,9 +394,11 @@ console.log(`page transfer, gzip -9: ${figures.transferKiB.toFixed(1)} KiB ` +
 console.log(`load to the title's first stroke: ${figures.firstStrokeMs} ms`);
 console.log(`main-thread CPU during a run: ${(100 * figures.cpuRun).toFixed(1)} % of a core`);
 console.log(`main-thread CPU at the new-run prompt: ${(100 * figures.cpuPrompt).toFixed(1)} % of a core`);
+console.log(`main-thread CPU at the prompt with a controller: ${(100 * figures.cpuPadPrompt).toFixed(1)} % of a core`);
 // Generous bounds: a page that spins instead of sleeping takes a whole core.
 check(figures.cpuRun < 0.5, 'the tab sleeps during a run');
 check(figures.cpuPrompt < 0.25, 'the tab sleeps at the prompt');
+check(figures.cpuPadPrompt < 0.25, 'the tab sleeps at the prompt while it watches a controller');
 if (failures.length) {
   console.log(`${failures.length} browser checks failed`);
   process.exit(1);

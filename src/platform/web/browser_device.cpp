@@ -43,7 +43,10 @@ EM_ASYNC_JS(void, web_mount_table, (const char* directory), {
 EM_ASYNC_JS(void, web_sleep, (double ms), { await Module.orvanePage.sleep(ms); });
 
 // The oldest queued event: 0 none, 1 key down, 2 key up, 3 the page lost the
-// keyboard. out: scancode, action, character code, scan code, time (ms).
+// keyboard; out: scancode, action, character code, scan code, time (ms).
+// Or a game controller's: 4 button down, 5 button up, 6 axis moved, 7 the
+// controller went away; out: the controller's index, the button's or axis's
+// index in the standard layout, the axis's value, -, time (ms).
 EM_JS(int, web_take_event, (double* out, char* text, int text_size), {
   const e = Module.orvanePage.takeEvent();
   if (!e) return 0;
@@ -93,7 +96,16 @@ constexpr double kPresentInterval = 1.0 / 60;
 // The longest one sleep lasts when nothing else bounds it.
 constexpr double kLongestSleep = 1.0;
 
-enum EventType { kNoEvent = 0, kKeyDown = 1, kKeyUp = 2, kKeyboardLost = 3 };
+enum EventType {
+  kNoEvent = 0,
+  kKeyDown = 1,
+  kKeyUp = 2,
+  kKeyboardLost = 3,
+  kPadButtonDown = 4,
+  kPadButtonUp = 5,
+  kPadAxis = 6,
+  kPadGone = 7,
+};
 
 }  // namespace
 
@@ -177,7 +189,9 @@ void BrowserDevice::handle_events(DeviceAnswer& answer) {
     const double time = std::clamp((e[4] - start_ms_) / 1000, 0.0, now());
     // Repeats that fell due before this event come before it.
     push_repeats(time, answer);
-    if (type == kKeyUp) {
+    if (type >= kPadButtonDown) {
+      pad_event(type, static_cast<int>(e[0]), static_cast<int>(e[1]), e[2], time, answer);
+    } else if (type == kKeyUp) {
       typematic_.released(scancode);
     } else if (type == kKeyboardLost) {
       typematic_.release_all();
@@ -212,11 +226,59 @@ void BrowserDevice::handle_events(DeviceAnswer& answer) {
       }
     }
   }
+  steer_pads(answer);
   push_repeats(now(), answer);
 }
 
 void BrowserDevice::push_repeats(double until, DeviceAnswer& answer) {
   while (const auto key = typematic_.due(until)) answer.keys.push_back(*key);
+}
+
+// ---- Game controllers -----------------------------------------------------------
+
+void BrowserDevice::pad_event(int type, int index, int input, double value, double time,
+                              DeviceAnswer& answer) {
+  if (type == kPadGone) {
+    typematic_.released(pad_held_key(index, true));
+    typematic_.released(pad_held_key(index, false));
+    pads_.erase(index);
+    return;
+  }
+  // The page tells of a controller by its first change.
+  Pad& pad = pads_[index];
+  if (type == kPadAxis) {
+    pad.steering.axis(input, standard_gamepad_axis(value));
+  } else {
+    const int button = standard_gamepad_button(input);
+    const bool down = type == kPadButtonDown;
+    pad.steering.button(button, down);
+    const std::optional<PcKey> key = button_key(button);
+    if (down && key) {
+      answer.keys.push_back(*key);
+      // A button does not repeat, but ends the repeat of the key before, as
+      // any key pressed on the PC does.
+      typematic_.pressed(pad_held_key(index, false), std::nullopt, time);
+    }
+  }
+  pad.moved_at = time;
+}
+
+void BrowserDevice::steer_pads(DeviceAnswer& answer) {
+  // Only once every change the page saw together is heard: a diagonal
+  // pressed on the d-pad comes as two buttons, and is one key.
+  for (auto& [index, pad] : pads_) {
+    const int direction = pad.steering.direction();
+    if (direction == pad.direction) continue;
+    pad.direction = direction;
+    if (direction == 0) {
+      typematic_.released(pad_held_key(index, true));
+    } else {
+      // A new direction is a new key press, repeating as a held cursor key.
+      const PcKey key = direction_key(direction);
+      answer.keys.push_back(key);
+      typematic_.pressed(pad_held_key(index, true), key, pad.moved_at);
+    }
+  }
 }
 
 // ---- Presenting -----------------------------------------------------------------

@@ -1,15 +1,18 @@
 #pragma once
 // The game on a web page: the picture on a canvas, scaled crisply to a 4:3
 // area in the page (the page's script does the scaling), the keyboard as a
-// PC keyboard through the window's key table and its own repeat, the clock
+// PC keyboard through the window's key table and its own repeat, game
+// controllers (the Gamepad API) through the window's controller table, the clock
 // from the page's monotonic time, and waits that hand the browser its turn
 // (Emscripten's ASYNCIFY), so the tab stays responsive and idle. The score
 // table lives in the browser's IndexedDB, mounted at /orvane, and is written
 // to it after every save.
 
 #include <cstdint>
+#include <map>
 
 #include "platform/device.h"
+#include "platform/window/controller_map.h"
 #include "platform/window/typematic.h"
 
 namespace orvane {
@@ -44,6 +47,10 @@ class BrowserDevice : public Device {
   // between them.
   void handle_events(DeviceAnswer& answer);
   void push_repeats(double until, DeviceAnswer& answer);
+  // A controller's button or axis changed, or it went away.
+  void pad_event(int type, int index, int input, double value, double time, DeviceAnswer& answer);
+  // The keys of the controllers whose direction changed.
+  void steer_pads(DeviceAnswer& answer);
   // Hands the browser its turn until `deadline` (negative: a while), a key
   // event, or the next repeat or present falling due, whichever is first.
   void sleep_until(double deadline, const Screen& picture, DeviceAnswer& answer);
@@ -58,6 +65,13 @@ class BrowserDevice : public Device {
   bool shown_ = false;
   int16_t shown_mode_ = -1;
   Typematic typematic_;
+  // Each controller the page has seen, by its place in the page's list.
+  struct Pad {
+    PadSteering steering;
+    int direction = 0;    // where it steered when last looked at
+    double moved_at = 0;  // when its d-pad or stick last moved
+  };
+  std::map<int, Pad> pads_;
 };
 
 }  // namespace orvane

@@ -1,6 +1,8 @@
 #include "platform/window/controller_map.h"
 
+#include <cmath>
 #include <cstdlib>
+#include <iterator>
 
 namespace orvane {
 
@@ -44,40 +46,73 @@ PcKey direction_key(int direction) {
   return PcKey{0, kDirectionScans[direction]};
 }
 
-std::optional<PcKey> button_key(SDL_GameControllerButton button) {
+std::optional<PcKey> button_key(int button) {
   switch (button) {
-    case SDL_CONTROLLER_BUTTON_A:
+    case pad::kA:
       return PcKey{'Y', scan::kLetters['Y' - 'A']};
-    case SDL_CONTROLLER_BUTTON_B:
+    case pad::kB:
       return PcKey{'N', scan::kLetters['N' - 'A']};
-    case SDL_CONTROLLER_BUTTON_BACK:
-    case SDL_CONTROLLER_BUTTON_START:
+    case pad::kBack:
+    case pad::kStart:
       return PcKey{27, scan::kEscape};
-    case SDL_CONTROLLER_BUTTON_DPAD_UP:
-    case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
-    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
-    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
-    case SDL_CONTROLLER_BUTTON_GUIDE:
-    case SDL_CONTROLLER_BUTTON_INVALID:
-    case SDL_CONTROLLER_BUTTON_MAX:
+    case pad::kDPadUp:
+    case pad::kDPadDown:
+    case pad::kDPadLeft:
+    case pad::kDPadRight:
+    case pad::kGuide:
       return std::nullopt;
     default:
+      if (button < 0 || button >= pad::kButtonCount) return std::nullopt;
       return PcKey{0, scan::kPadCentre};
   }
 }
 
-void PadSteering::button(SDL_GameControllerButton button, bool down) {
+int standard_gamepad_button(int index) {
+  constexpr int kStandard[] = {
+      pad::kA,
+      pad::kB,
+      pad::kX,
+      pad::kY,
+      pad::kLeftShoulder,
+      pad::kRightShoulder,
+      pad::kNoButton,
+      pad::kNoButton,
+      pad::kBack,
+      pad::kStart,
+      pad::kLeftStick,
+      pad::kRightStick,
+      pad::kDPadUp,
+      pad::kDPadDown,
+      pad::kDPadLeft,
+      pad::kDPadRight,
+      pad::kGuide,
+      pad::kTouchpad,
+  };
+  if (index < 0) return pad::kNoButton;
+  // A pad's further buttons, past the standard ones, are buttons all the same.
+  if (index >= static_cast<int>(std::size(kStandard))) return pad::kMisc1;
+  return kStandard[index];
+}
+
+int16_t standard_gamepad_axis(double value) {
+  if (std::isnan(value)) return 0;  // a pad that reports nonsense steers nothing
+  if (value <= -1) return -32768;
+  if (value >= 1) return 32767;
+  return static_cast<int16_t>(std::nearbyint(value * 32767));
+}
+
+void PadSteering::button(int button, bool down) {
   switch (button) {
-    case SDL_CONTROLLER_BUTTON_DPAD_UP:
+    case pad::kDPadUp:
       up_ = down;
       break;
-    case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+    case pad::kDPadDown:
       down_ = down;
       break;
-    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+    case pad::kDPadLeft:
       left_ = down;
       break;
-    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+    case pad::kDPadRight:
       right_ = down;
       break;
     default:
@@ -85,9 +120,9 @@ void PadSteering::button(SDL_GameControllerButton button, bool down) {
   }
 }
 
-void PadSteering::axis(SDL_GameControllerAxis axis, int16_t value) {
-  if (axis == SDL_CONTROLLER_AXIS_LEFTX) x_ = value;
-  if (axis == SDL_CONTROLLER_AXIS_LEFTY) y_ = value;
+void PadSteering::axis(int axis, int16_t value) {
+  if (axis == pad::kLeftX) x_ = value;
+  if (axis == pad::kLeftY) y_ = value;
 }
 
 int PadSteering::direction() const {

@@ -12,8 +12,10 @@
 //   any other button    the keypad's 5 without Num Lock: a key for "press any
 //                       key" that steers nothing and types nothing
 //   Guide               nothing: the desktop's own
-
-#include <SDL_gamecontroller.h>
+//
+// The buttons and axes are numbered as SDL's game controller API numbers
+// them (the window checks that they agree), so that the page of the
+// browser, which has no SDL, maps its controllers through the same table.
 
 #include <cstdint>
 #include <optional>
@@ -21,6 +23,15 @@
 #include "platform/pc_keys.h"
 
 namespace orvane {
+
+namespace pad {
+inline constexpr int kA = 0, kB = 1, kX = 2, kY = 3, kBack = 4, kGuide = 5, kStart = 6,
+                     kLeftStick = 7, kRightStick = 8, kLeftShoulder = 9, kRightShoulder = 10,
+                     kDPadUp = 11, kDPadDown = 12, kDPadLeft = 13, kDPadRight = 14, kMisc1 = 15,
+                     kTouchpad = 20, kButtonCount = 21, kNoButton = -1;
+inline constexpr int kLeftX = 0, kLeftY = 1, kRightX = 2, kRightY = 3, kTriggerLeft = 4,
+                     kTriggerRight = 5;
+}  // namespace pad
 
 // The left stick counts as centred within this much of its 32767 either way.
 inline constexpr int kStickDeadZone = 8000;
@@ -34,13 +45,20 @@ int stick_direction(int x, int y);
 // The keypad's cursor key for a direction (1 to 8).
 PcKey direction_key(int direction);
 // The key a button presses, if any; the d-pad's buttons steer instead.
-std::optional<PcKey> button_key(SDL_GameControllerButton button);
+std::optional<PcKey> button_key(int button);
+
+// The browser's Gamepad API, in its standard layout: the button of a button
+// index (kNoButton for the triggers, which the controller API has as axes and
+// which steer nothing, as in the window), and an axis's -1 to 1 as the
+// controller API's -32768 to 32767.
+int standard_gamepad_button(int index);
+int16_t standard_gamepad_axis(double value);
 
 // One controller's d-pad and left stick, and where they point.
 class PadSteering {
  public:
-  void button(SDL_GameControllerButton button, bool down);
-  void axis(SDL_GameControllerAxis axis, int16_t value);
+  void button(int button, bool down);
+  void axis(int axis, int16_t value);
   // The d-pad's direction while any of its buttons is held, else the stick's.
   int direction() const;
 

@@ -19,6 +19,12 @@ inline constexpr double kRepeatInterval = 0.1;  // seconds between repeats
 // controller (pad_held_key).
 using HeldKey = int;
 
+// Where a controller's keys are held: past every keyboard scan code, two
+// places a controller (its direction, its buttons).
+inline HeldKey pad_held_key(int pad, bool direction) {
+  return SDL_NUM_SCANCODES + 2 * pad + (direction ? 0 : 1);
+}
+
 class Typematic {
  public:
   // A physical key went down at `time`; `key` is what it typed, if it is

@@ -31,11 +31,22 @@ constexpr double kLongestSleep = 0.1;
 // A program that stops with an error leaves its message this long on show.
 constexpr double kFailureShownFor = 15;
 
-// Where a controller's keys are held for the typematic: past every
-// keyboard scan code, two places a controller (its direction, its buttons).
-HeldKey pad_held_key(SDL_JoystickID pad, bool direction) {
-  return SDL_NUM_SCANCODES + 2 * static_cast<int>(pad) + (direction ? 0 : 1);
-}
+// The controller table numbers the buttons and axes as SDL does.
+static_assert(pad::kA == SDL_CONTROLLER_BUTTON_A && pad::kB == SDL_CONTROLLER_BUTTON_B &&
+              pad::kBack == SDL_CONTROLLER_BUTTON_BACK &&
+              pad::kGuide == SDL_CONTROLLER_BUTTON_GUIDE &&
+              pad::kStart == SDL_CONTROLLER_BUTTON_START &&
+              pad::kDPadUp == SDL_CONTROLLER_BUTTON_DPAD_UP &&
+              pad::kDPadDown == SDL_CONTROLLER_BUTTON_DPAD_DOWN &&
+              pad::kDPadLeft == SDL_CONTROLLER_BUTTON_DPAD_LEFT &&
+              pad::kDPadRight == SDL_CONTROLLER_BUTTON_DPAD_RIGHT &&
+              pad::kTouchpad == SDL_CONTROLLER_BUTTON_TOUCHPAD &&
+              pad::kButtonCount == SDL_CONTROLLER_BUTTON_MAX &&
+              pad::kNoButton == SDL_CONTROLLER_BUTTON_INVALID);
+static_assert(pad::kLeftX == SDL_CONTROLLER_AXIS_LEFTX &&
+              pad::kLeftY == SDL_CONTROLLER_AXIS_LEFTY &&
+              pad::kRightX == SDL_CONTROLLER_AXIS_RIGHTX &&
+              pad::kTriggerRight == SDL_CONTROLLER_AXIS_TRIGGERRIGHT);
 
 }  // namespace
 
@@ -292,8 +303,8 @@ void WindowDevice::controller_event(const SDL_Event& event, Call call) {
   if (event.type == SDL_CONTROLLERDEVICEREMOVED) {
     const auto pad = pads_->open.find(event.cdevice.which);
     if (pad == pads_->open.end()) return;
-    typematic_.released(pad_held_key(pad->first, true));
-    typematic_.released(pad_held_key(pad->first, false));
+    typematic_.released(pad_held_key(static_cast<int>(pad->first), true));
+    typematic_.released(pad_held_key(static_cast<int>(pad->first), false));
     SDL_GameControllerClose(pad->second.controller);
     pads_->open.erase(pad);
     return;
@@ -304,9 +315,9 @@ void WindowDevice::controller_event(const SDL_Event& event, Call call) {
   if (found == pads_->open.end()) return;
   Pads::Pad& pad = found->second;
   if (event.type == SDL_CONTROLLERAXISMOTION) {
-    pad.steering.axis(static_cast<SDL_GameControllerAxis>(event.caxis.axis), event.caxis.value);
+    pad.steering.axis(event.caxis.axis, event.caxis.value);
   } else {
-    const auto button = static_cast<SDL_GameControllerButton>(event.cbutton.button);
+    const int button = event.cbutton.button;
     const bool down = event.type == SDL_CONTROLLERBUTTONDOWN;
     pad.steering.button(button, down);
     const std::optional<PcKey> key = button_key(button);
@@ -314,7 +325,7 @@ void WindowDevice::controller_event(const SDL_Event& event, Call call) {
       call.answer.keys.push_back(*key);
       // A button does not repeat, but ends the repeat of the key before, as
       // any key pressed on the PC does.
-      typematic_.pressed(pad_held_key(id, false), std::nullopt, time);
+      typematic_.pressed(pad_held_key(static_cast<int>(id), false), std::nullopt, time);
     }
   }
   pad.moved_at = time;
@@ -329,12 +340,12 @@ void WindowDevice::steer_pads(Call call) {
     if (direction == pad.direction) continue;
     pad.direction = direction;
     if (direction == 0) {
-      typematic_.released(pad_held_key(id, true));
+      typematic_.released(pad_held_key(static_cast<int>(id), true));
     } else {
       // A new direction is a new key press, repeating as a held cursor key.
       const PcKey key = direction_key(direction);
       call.answer.keys.push_back(key);
-      typematic_.pressed(pad_held_key(id, true), key, pad.moved_at);
+      typematic_.pressed(pad_held_key(static_cast<int>(id), true), key, pad.moved_at);
     }
   }
 }

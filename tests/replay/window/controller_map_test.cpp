@@ -3,8 +3,11 @@
 
 #include "platform/window/controller_map.h"
 
+#include <SDL_gamecontroller.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <iterator>
 #include <string>
 
 namespace orvane {
@@ -44,6 +47,50 @@ TEST(ControllerMap, ButtonsAnswerThePrompts) {
     EXPECT_EQ(key_name(button_key(c.button)), c.key)
         << SDL_GameControllerGetStringForButton(c.button);
   }
+}
+
+TEST(ControllerMap, TheBrowsersStandardLayoutIsTheControllersButtons) {
+  // The Gamepad API's standard button indices, in their order.
+  const SDL_GameControllerButton kStandard[] = {
+      SDL_CONTROLLER_BUTTON_A,
+      SDL_CONTROLLER_BUTTON_B,
+      SDL_CONTROLLER_BUTTON_X,
+      SDL_CONTROLLER_BUTTON_Y,
+      SDL_CONTROLLER_BUTTON_LEFTSHOULDER,
+      SDL_CONTROLLER_BUTTON_RIGHTSHOULDER,
+      SDL_CONTROLLER_BUTTON_INVALID,
+      SDL_CONTROLLER_BUTTON_INVALID,  // the triggers: axes
+      SDL_CONTROLLER_BUTTON_BACK,
+      SDL_CONTROLLER_BUTTON_START,
+      SDL_CONTROLLER_BUTTON_LEFTSTICK,
+      SDL_CONTROLLER_BUTTON_RIGHTSTICK,
+      SDL_CONTROLLER_BUTTON_DPAD_UP,
+      SDL_CONTROLLER_BUTTON_DPAD_DOWN,
+      SDL_CONTROLLER_BUTTON_DPAD_LEFT,
+      SDL_CONTROLLER_BUTTON_DPAD_RIGHT,
+      SDL_CONTROLLER_BUTTON_GUIDE,
+      SDL_CONTROLLER_BUTTON_TOUCHPAD,
+      SDL_CONTROLLER_BUTTON_MISC1,
+      SDL_CONTROLLER_BUTTON_MISC1,  // further buttons
+  };
+  for (int index = 0; index < static_cast<int>(std::size(kStandard)); ++index) {
+    EXPECT_EQ(standard_gamepad_button(index), kStandard[index]) << index;
+  }
+  EXPECT_EQ(standard_gamepad_button(-1), SDL_CONTROLLER_BUTTON_INVALID);
+  // So a trigger presses nothing, as it does in the window.
+  EXPECT_FALSE(button_key(standard_gamepad_button(6)));
+}
+
+TEST(ControllerMap, TheBrowsersAxesAreTheControllersRange) {
+  const struct {
+    double value;
+    int16_t axis;
+  } kCases[] = {
+      {0.0, 0},     {1.0, 32767},   {-1.0, -32768}, {1.5, 32767}, {-7.0, -32768},
+      {0.5, 16384}, {-0.5, -16384}, {0.2441, 7998}, {0.25, 8192}, {-0.0000152, 0},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(standard_gamepad_axis(c.value), c.axis) << c.value;
+  EXPECT_EQ(standard_gamepad_axis(std::nan("")), 0);
 }
 
 TEST(ControllerMap, TheDPadSteersAsTheKeypadsCursorKeys) {
