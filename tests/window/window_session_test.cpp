@@ -3,26 +3,18 @@
 // and the score file it leaves. Skipped where the X server or xdotool is
 // missing.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <png.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "support/temp_dir.h"
+#include "support/x_session.h"
 
 // Xlib only for the types of a close request; the library is opened at run
 // time, so the tests need not link it.
@@ -33,170 +25,37 @@ namespace orvane {
 namespace {
 
 using namespace std::chrono_literals;
+using orvane::testing::on_path;
+using orvane::testing::output_of;
+using orvane::testing::Picture;
+using orvane::testing::pictures_in;
 using orvane::testing::read_file;
 using orvane::testing::TempDir;
+using orvane::testing::wait_until;
 using orvane::testing::write_file;
 
 const std::filesystem::path kOrvane = ORVANE_GAME;
 
-bool on_path(const char* program) {
-  const std::string command = std::string("command -v ") + program + " >/dev/null 2>&1";
-  return std::system(command.c_str()) == 0;
-}
-
-// Runs a shell command; its standard output, trailing newline cut.
-std::string output_of(const std::string& command) {
-  std::string text;
-  if (std::FILE* p = popen(command.c_str(), "r")) {
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, p)) text += buffer;
-    pclose(p);
-  }
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-  return text;
-}
-
-// The limits are generous: the title's pauses are counted, and on a loaded
-// machine (the whole suite at once on two cores, or under the sanitizers) the
-// count can take several times its tenth of a second.
-bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    if (done()) return true;
-    std::this_thread::sleep_for(20ms);
-  }
-  return done();
-}
-
-struct Picture {
-  unsigned width = 0, height = 0;
-  std::vector<uint8_t> rgb;
-  // How many pixels have this colour.
-  int count(uint8_t r, uint8_t g, uint8_t b) const {
-    int n = 0;
-    for (size_t i = 0; i + 2 < rgb.size(); i += 3) {
-      n += rgb[i] == r && rgb[i + 1] == g && rgb[i + 2] == b;
-    }
-    return n;
-  }
-};
-
-std::optional<Picture> read_png(const std::filesystem::path& path) {
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return std::nullopt;
-  image.format = PNG_FORMAT_RGB;
-  Picture p;
-  p.width = image.width;
-  p.height = image.height;
-  p.rgb.resize(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, p.rgb.data(), 0, nullptr)) return std::nullopt;
-  return p;
-}
-
-class WindowSession : public ::testing::Test {
+class WindowSession : public orvane::testing::XSessionTest {
  protected:
   static void SetUpTestSuite() {
-    if (!on_path("Xvfb") || !on_path("xdotool") || !std::filesystem::exists(kOrvane)) return;
-    int pipe_fds[2];
-    if (pipe(pipe_fds) != 0) return;
-    xvfb_ = fork();
-    if (xvfb_ == 0) {
-      close(pipe_fds[0]);
-      const int null = ::open("/dev/null", O_WRONLY);
-      dup2(null, 1);
-      dup2(null, 2);
-      const std::string fd = std::to_string(pipe_fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
-             "tcp", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(pipe_fds[1]);
-    // Xvfb picks a free display and writes its number once it is ready.
-    std::string number;
-    char c;
-    while (read(pipe_fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(pipe_fds[0]);
-    if (!number.empty()) display_ = ":" + number;
-  }
-  static void TearDownTestSuite() {
-    if (xvfb_ > 0) {
-      kill(xvfb_, SIGTERM);
-      waitpid(xvfb_, nullptr, 0);
-      xvfb_ = -1;
-    }
+    if (std::filesystem::exists(kOrvane)) start_x_server("1280x1024x24");
   }
 
   void SetUp() override {
     if (display_.empty()) GTEST_SKIP() << "needs Xvfb, xdotool and the built orvane";
   }
-  void TearDown() override {
-    if (game_ > 0) {
-      kill(game_, SIGKILL);
-      waitpid(game_, nullptr, 0);
-    }
-  }
 
-  std::string x(const std::string& args) {
-    return output_of("DISPLAY=" + display_ + " xdotool " + args + " 2>/dev/null");
-  }
+  std::string x(const std::string& args) { return x_output(args); }
 
   // Starts the game in the current directory and waits for its window.
-  void start_game() {
-    game_ = fork();
-    if (game_ == 0) {
-      const int out = ::open("game.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(out, 1);
-      dup2(out, 2);
-      setenv("DISPLAY", display_.c_str(), 1);
-      unsetenv("SDL_VIDEODRIVER");
-      execl(kOrvane.c_str(), "orvane", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    ASSERT_TRUE(wait_until(
-        [&] { return !(window_ = x("search --onlyvisible --name '^Orvane$'")).empty(); }, 30s))
-        << "no window titled Orvane";
-    window_ = window_.substr(0, window_.find('\n'));
-  }
-
-  // The game's status once it has ended, or -1 while it still runs.
-  int ended_with(std::chrono::milliseconds limit) {
-    int status = -1;
-    const bool ended = wait_until(
-        [&] {
-          int raw = 0;
-          if (waitpid(game_, &raw, WNOHANG) != game_) return false;
-          status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-          return true;
-        },
-        limit);
-    if (ended) game_ = -1;
-    return ended ? status : -1;
-  }
+  void start_game() { XSessionTest::start_game(kOrvane); }
 
   // PrintScreen (or the other key that saves it), and the picture it saved.
   std::optional<Picture> screenshot(const char* key = "Print") {
-    auto saved = [] {
-      std::vector<std::filesystem::path> names;
-      for (const auto& entry : std::filesystem::directory_iterator(".")) {
-        if (entry.path().extension() == ".png") names.push_back(entry.path());
-      }
-      return names;
-    };
-    const size_t before = saved().size();
+    const size_t before = pictures_in(".").size();
     x(std::string("key ") + key);
-    std::optional<Picture> p;
-    wait_until(
-        [&] {
-          const std::vector<std::filesystem::path> names = saved();
-          if (names.size() <= before) return false;
-          // The newest name is the highest number.
-          p = read_png(*std::max_element(names.begin(), names.end()));
-          return p.has_value();
-        },
-        10s);
-    return p;
+    return picture_after(before);
   }
 
   // Takes pictures until one shows what `wanted` looks for.
@@ -250,11 +109,6 @@ class WindowSession : public ::testing::Test {
     close_display(d);  // flushes the request
     dlclose(xlib);
   }
-
-  static inline pid_t xvfb_ = -1;
-  static inline std::string display_;
-  pid_t game_ = -1;
-  std::string window_;
 };
 
 TEST_F(WindowSession, PlaysARunAndRecordsTheScore) {

@@ -5,20 +5,12 @@
 // which leaves the player's own table alone. Skipped where Xvfb or xdotool
 // is missing.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <png.h>
-#include <signal.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -27,56 +19,26 @@
 #include "platform/screen.h"
 #include "platform/window/screenshot.h"
 #include "support/temp_dir.h"
+#include "support/x_session.h"
 
 namespace orvane {
 namespace {
 
 using namespace std::chrono_literals;
+using orvane::testing::Picture;
+using orvane::testing::pictures_in;
 using orvane::testing::read_file;
+using orvane::testing::read_png;
 using orvane::testing::TempDir;
+using orvane::testing::wait_until;
 using orvane::testing::write_file;
 
 const std::filesystem::path kBuilt = std::filesystem::path(ORVANE_HEADLESS).parent_path();
 const std::string kTable = "\"Old Hand                      \",4,2,50\r\n";
 
-bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    if (done()) return true;
-    std::this_thread::sleep_for(20ms);
-  }
-  return done();
-}
-
-std::vector<std::filesystem::path> pictures_in(const std::filesystem::path& folder) {
-  std::vector<std::filesystem::path> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    if (entry.path().extension() == ".png") names.push_back(entry.path().filename());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-struct Rgb8 {
-  unsigned width = 0, height = 0;
-  std::vector<uint8_t> rgb;
-};
-
-// A saved picture, once it is whole.
-std::optional<Rgb8> read_rgb(const std::filesystem::path& path) {
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return std::nullopt;
-  image.format = PNG_FORMAT_RGB;
-  Rgb8 p{image.width, image.height, std::vector<uint8_t>(PNG_IMAGE_SIZE(image))};
-  if (!png_image_finish_read(&image, nullptr, p.rgb.data(), 0, nullptr)) return std::nullopt;
-  return p;
-}
-
 // A run's camera view: the frame's tall white sides, none of the title's
 // blue. Text alone never makes a column that white.
-bool shows_a_run(const Rgb8& p) {
+bool shows_a_run(const Picture& p) {
   for (size_t i = 0; i + 2 < p.rgb.size(); i += 3) {
     if (p.rgb[i] == 0 && p.rgb[i + 1] == 0 && p.rgb[i + 2] == 0xAA) return false;
   }
@@ -91,7 +53,7 @@ bool shows_a_run(const Rgb8& p) {
 // The picture the window saves for the runner's picture of the same screen:
 // the runner writes the mode's own pixels, the window its 4:3 view of them.
 std::string as_the_window_saves(const std::filesystem::path& runner_picture) {
-  const std::optional<Rgb8> raw = read_rgb(runner_picture);
+  const std::optional<Picture> raw = read_png(runner_picture);
   if (!raw || raw->width != 640 || raw->height != 350) return "not a mode 9 picture";
   Screen screen;
   reset_screen(screen, 9);
@@ -110,104 +72,24 @@ std::string as_the_window_saves(const std::filesystem::path& runner_picture) {
   return read_file(path);
 }
 
-class WindowReplay : public ::testing::Test {
+class WindowReplay : public orvane::testing::XSessionTest {
  protected:
-  static void SetUpTestSuite() {
-    if (std::system("command -v Xvfb >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1") != 0) {
-      return;
-    }
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    xvfb_ = fork();
-    if (xvfb_ == 0) {
-      close(fds[0]);
-      const int null = ::open("/dev/null", O_WRONLY);
-      dup2(null, 1);
-      dup2(null, 2);
-      execlp("Xvfb", "Xvfb", "-displayfd", std::to_string(fds[1]).c_str(), "-screen", "0",
-             "1024x768x24", "-nolisten", "tcp", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (!number.empty()) display_ = ":" + number;
-  }
-  static void TearDownTestSuite() {
-    if (xvfb_ > 0) {
-      kill(xvfb_, SIGTERM);
-      waitpid(xvfb_, nullptr, 0);
-    }
-  }
+  static void SetUpTestSuite() { start_x_server("1024x768x24"); }
   void SetUp() override {
     if (display_.empty()) GTEST_SKIP() << "needs Xvfb and xdotool";
   }
-  void TearDown() override {
-    if (game_ > 0) {
-      kill(game_, SIGKILL);
-      waitpid(game_, nullptr, 0);
-    }
-  }
 
-  void x(const std::string& args) {
-    const std::string command = "DISPLAY=" + display_ + " xdotool " + args + " >/dev/null 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << args;
-  }
+  void x(const std::string& args) { ASSERT_EQ(x_status(args), 0) << args; }
 
   // The game with these arguments, in the current folder, and its window.
-  void start(const std::vector<std::string>& args) {
-    game_ = fork();
-    if (game_ == 0) {
-      const int out = ::open("game.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(out, 1);
-      dup2(out, 2);
-      setenv("DISPLAY", display_.c_str(), 1);
-      unsetenv("SDL_VIDEODRIVER");
-      std::vector<char*> argv{const_cast<char*>("orvane")};
-      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      execv((kBuilt / "orvane").c_str(), argv.data());
-      _exit(127);
-    }
-    const std::string search =
-        "DISPLAY=" + display_ + " xdotool search --onlyvisible --name '^Orvane$' >/dev/null 2>&1";
-    ASSERT_TRUE(eventually([&] { return std::system(search.c_str()) == 0; }, 30s))
-        << read_file("game.out");
-  }
-
-  int ended_with(std::chrono::milliseconds limit) {
-    int status = -1;
-    eventually(
-        [&] {
-          int raw = 0;
-          if (waitpid(game_, &raw, WNOHANG) != game_) return false;
-          status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-          game_ = -1;
-          return true;
-        },
-        limit);
-    return status;
-  }
+  void start(const std::vector<std::string>& args) { start_game(kBuilt / "orvane", args); }
 
   // PrintScreen; the picture it saved, once it is written whole.
-  std::optional<Rgb8> print_screen() {
+  std::optional<Picture> print_screen() {
     const size_t before = pictures_in(".").size();
     x("key Print");
-    std::optional<Rgb8> saved;
-    eventually(
-        [&] {
-          const std::vector<std::filesystem::path> names = pictures_in(".");
-          return names.size() > before && (saved = read_rgb(names.back())).has_value();
-        },
-        10s);
-    return saved;
+    return picture_after(before);
   }
-
-  static inline pid_t xvfb_ = -1;
-  static inline std::string display_;
-  pid_t game_ = -1;
 };
 
 TEST_F(WindowReplay, APlayedSessionReplaysInTheRunnerToTheSameTableAndPictures) {
@@ -217,11 +99,11 @@ TEST_F(WindowReplay, APlayedSessionReplaysInTheRunnerToTheSameTableAndPictures) 
   // Typed during the title: no deletion.
   x("key n");
   // The run is on when a picture shows it: the keys that follow are the run's.
-  ASSERT_TRUE(eventually(
+  ASSERT_TRUE(wait_until(
       [&] {
         // Not too often: a picture saved holds the game up for its time.
         std::this_thread::sleep_for(1s);
-        const std::optional<Rgb8> p = print_screen();
+        const std::optional<Picture> p = print_screen();
         return p && shows_a_run(*p);
       },
       60s))
@@ -237,7 +119,7 @@ TEST_F(WindowReplay, APlayedSessionReplaysInTheRunnerToTheSameTableAndPictures) 
   x("key n");
   x("type --delay 20 'Window Pilot'");
   x("key Return");
-  ASSERT_TRUE(eventually(
+  ASSERT_TRUE(wait_until(
       [] { return read_file("ORVSA$4.DAT").find("Window Pilot") != std::string::npos; }, 10s));
   print_screen();
   for (int page = 0; page < 3; ++page) {
