@@ -100,7 +100,7 @@ function scriptedPad() {
   };
 }
 // The standard layout's buttons.
-const padA = 0, padB = 1, padX = 2, padStart = 9, padUp = 12, padDown = 13;
+const padA = 0, padB = 1, padX = 2, padStart = 9, padUp = 12, padDown = 13, padLeft = 14;
 
 async function open(browser) {
   const page = await browser.newPage();
@@ -139,6 +139,33 @@ function canvasLook(page) {
       // Down the middle above the cross-hair: the frame's top.
       frameTop: brightIn(0.49, 0.51, 0, 0.12), inside: brightIn(0.4, 0.6, 0.25, 0.26),
     };
+  });
+}
+
+// Where the target stands in the camera frame: the middle of the bright
+// pixels inside the frame but off its sides and the cross-hair, in shares of
+// the frame's width and height from its centre (right and down positive).
+// The world window is (-1.9, -1.5) to (1.9, 1.1), the frame (-1, -1) to (1, 1).
+function targetAt(page) {
+  return page.evaluate(() => {
+    const canvas = document.getElementById('screen');
+    const { width, height } = canvas;
+    const data = canvas.getContext('2d').getImageData(0, 0, width, height).data;
+    const left = (0.9 / 3.8) * width, right = (2.9 / 3.8) * width;
+    const top = (0.1 / 2.6) * height, bottom = (2.1 / 2.6) * height;
+    const cx = (left + right) / 2, cy = (top + bottom) / 2;
+    const fw = right - left, fh = bottom - top;
+    let n = 0, sx = 0, sy = 0;
+    for (let y = Math.ceil(top + 0.01 * fh); y < bottom - 0.01 * fh; ++y) {
+      for (let x = Math.ceil(left + 0.01 * fw); x < right - 0.01 * fw; ++x) {
+        const dx = Math.abs(x - cx), dy = Math.abs(y - cy);
+        // The cross-hair's arms, a tenth of the frame long each way.
+        if ((dx < 4 && dy < 0.07 * fh) || (dy < 4 && dx < 0.07 * fw)) continue;
+        const i = 4 * (y * width + x);
+        if (data[i] > 180 && data[i + 1] > 180 && data[i + 2] > 180) { ++n; sx += x; sy += y; }
+      }
+    }
+    return n ? { x: (sx / n - cx) / fw, y: (sy / n - cy) / fh } : null;
   });
 }
 
@@ -261,12 +288,44 @@ try {
     await pause(100);
   };
   await page.evaluate(() => window.scriptedPad.connect());
+  const atPrompt = await canvasDigest(page);
   check(!await pictureMoves(page, 600), 'at the prompt the picture stands still');
   await press(padA);
-  check(await pictureMoves(page, 1200), 'the controller\'s A answers "Y": a new run');
+  // The new run clears the prompt away at once.
+  await pause(300);
+  check(await canvasDigest(page) !== atPrompt, 'the controller\'s A answers "Y": a new run');
+  // The d-pad and the stick steer as the cursor keys do, repeating while held: each
+  // key moves the target's picture a 120th of the frame's width its way:
+  // 16 keys in two seconds held, ten times what the drift can do meanwhile.
+  // Towards the frame's middle first, so that the target stays in view.
+  const stick = (x, y) => page.evaluate((sx, sy) => window.scriptedPad.stick(sx, sy), x, y);
+  const steerLeft = async () => {
+    await hold(padLeft, true);
+    await pause(2000);
+    await hold(padLeft, false);
+    await pause(200);
+  };
+  const steerRight = async () => {
+    await stick(0.9, -0.2);  // right, a little up: within the right's eighth
+    await pause(2000);
+    await stick(0.05, 0);  // back in the dead zone
+    await pause(200);
+  };
+  const before = await targetAt(page);
+  const leftFirst = !before || before.x > 0;
+  await (leftFirst ? steerLeft : steerRight)();
+  const between = await targetAt(page);
+  await (leftFirst ? steerRight : steerLeft)();
+  const after = await targetAt(page);
+  const sign = leftFirst ? 1 : -1;
+  check(before && between && after && sign * (before.x - between.x) > 0.07 &&
+        sign * (after.x - between.x) > 0.07,
+        `the d-pad held left and the stick pushed right steer the target's picture that way (${
+          [before, between, after].map(p => p && p.x.toFixed(3)).join(', ')})`);
   await press(padStart);
   look = await canvasLook(page);
-  check(!await pictureMoves(page, 600) && look.frameLeft > 0 && look.frameTop > 0,
+  // A run changes its countdown every second.
+  check(!await pictureMoves(page, 1200) && look.frameLeft > 0 && look.frameTop > 0,
         'Start is Esc: the run stops at once with its picture in view');
   figures.cpuPadPrompt = await cpuShare(page, 2000);
   await press(padB);
@@ -274,9 +333,9 @@ try {
   // Neither the d-pad, the stick nor X (the keypad's 5) types into a name.
   await press(padUp);
   await press(padX);
-  await page.evaluate(() => window.scriptedPad.stick(1, 0));
+  await stick(1, 0);
   await pause(100);
-  await page.evaluate(() => window.scriptedPad.stick(0.1, 0));
+  await stick(0.1, 0);
   await pause(100);
   // A composed letter, as a dead key and E give it: the key event carries é.
   await page.keyboard.type('Ren');
