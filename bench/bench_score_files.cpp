@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "bench_tables.h"
 #include "platform/files.h"
 #include "platform/platform.h"
 #include "platform/sim_device.h"
@@ -63,49 +64,16 @@ void make_file(Kind kind) {
   }
 }
 
-struct Start {
-  int status = -1;
-  double wall_seconds = 0;
-  long peak_kib = 0;  // the child's peak resident memory
-};
-
-// The runner to the table and its question ("n"), or to its failure.
-Start start_runner(const std::string& keys) {
-  const std::vector<std::string> args = {ORVANE_HEADLESS, "--keys", keys};
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  Start s;
-  const bench::WallClock::time_point begin = bench::WallClock::now();
-  pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-    int status = 0;
-    rusage usage{};
-    ::wait4(pid, &status, 0, &usage);
-    s.wall_seconds = bench::seconds_since(begin);
-    s.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    s.peak_kib = usage.ru_maxrss;
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  return s;
-}
-
 void BM_StartOnAFile(benchmark::State& state) {
   const bench::ScratchDirectory scratch;
   const auto kind = static_cast<Kind>(state.range(0));
   make_file(kind);
   const std::string keys = (scratch.path() / "start.keys").string();
-  {
-    std::ofstream(keys) << "wait 3\nkey n\n";
-  }
+  { std::ofstream(keys) << "wait 3\nkey n\n"; }
   long peak = 0;
   int status = -1;
   for (auto _ : state) {
-    const Start s = start_runner(keys);
+    const bench::ProgramRun s = bench::run_program_file({ORVANE_HEADLESS, "--keys", keys});
     state.SetIterationTime(s.wall_seconds);
     peak = std::max(peak, s.peak_kib);
     status = s.status;
@@ -120,19 +88,6 @@ BENCHMARK(BM_StartOnAFile)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
 
-ScoreTable full_table() {
-  ScoreTable table;
-  table.count = max_score_rows;
-  for (int16_t n = 1; n <= max_score_rows; ++n) {
-    ScoreEntry& e = table.row(n);
-    e.name = storable_name("PLAYER " + std::to_string(n));
-    e.attacks = static_cast<int16_t>(100 + n);
-    e.destroyed = static_cast<int16_t>(60 - n);
-    e.percentage = static_cast<float>(e.destroyed) * 100.0f / static_cast<float>(e.attacks);
-  }
-  return table;
-}
-
 SimOptions endless_session() {
   SimOptions options;
   options.limit = 1e9;
@@ -145,7 +100,7 @@ void BM_SaveWithLock(benchmark::State& state) {
   const bench::ScratchDirectory scratch;
   SimDevice device(endless_session());
   Platform pc(device);
-  const ScoreTable table = full_table();
+  const ScoreTable table = bench::full_table();
   const bool locked = state.range(0) != 0;
   open_file(pc, score_file_name, FileMode::output);
   for (int16_t n = 1; n <= table.count; ++n) write_score_record(pc, table.row(n));
@@ -160,8 +115,12 @@ void BM_SaveWithLock(benchmark::State& state) {
     if (locked) unlock_score_file(pc);
   }
 }
-BENCHMARK(BM_SaveWithLock)->ArgName("locked")->Arg(0)->Arg(1)->UseRealTime()->Unit(
-    benchmark::kMicrosecond);
+BENCHMARK(BM_SaveWithLock)
+    ->ArgName("locked")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace orvane

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "bench_support.h"
+#include "bench_tables.h"
 #include "platform/files.h"
 #include "platform/platform.h"
 #include "platform/sim_device.h"
@@ -24,19 +25,6 @@ SimOptions endless_session() {
   return options;
 }
 
-ScoreTable full_table() {
-  ScoreTable table;
-  table.count = max_score_rows;
-  for (int16_t n = 1; n <= max_score_rows; ++n) {
-    ScoreEntry& e = table.row(n);
-    e.name = storable_name("PLAYER " + std::to_string(n));
-    e.attacks = static_cast<int16_t>(100 + n);
-    e.destroyed = static_cast<int16_t>(60 - n);
-    e.percentage = static_cast<float>(e.destroyed) * 100.0f / static_cast<float>(e.attacks);
-  }
-  return table;
-}
-
 void save(Platform& pc, const ScoreTable& table) {
   open_file(pc, score_file_name, FileMode::output);
   for (int16_t n = 1; n <= table.count; ++n) write_score_record(pc, table.row(n));
@@ -47,7 +35,7 @@ void BM_LoadScoreTable(benchmark::State& state) {
   const bench::ScratchDirectory scratch;
   SimDevice device(endless_session());
   Platform pc(device);
-  save(pc, full_table());
+  save(pc, bench::full_table());
   for (auto _ : state) {
     ScoreTable table = load_score_table(pc);
     close_file(pc);
@@ -60,7 +48,7 @@ void BM_SaveScoreTable(benchmark::State& state) {
   const bench::ScratchDirectory scratch;
   SimDevice device(endless_session());
   Platform pc(device);
-  const ScoreTable table = full_table();
+  const ScoreTable table = bench::full_table();
   for (auto _ : state) save(pc, table);
   state.SetLabel(scratch.path().parent_path().string());
 }

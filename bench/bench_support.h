@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -77,6 +78,7 @@ inline void send_report(int fd, double value) {
 struct ProgramRun {
   int status = -1;
   double wall_seconds = 0;
+  long peak_kib = 0;  // its peak resident memory, from the kernel's account of the child
 };
 
 inline ProgramRun run_program_file(const std::vector<std::string>& args) {
@@ -92,8 +94,10 @@ inline ProgramRun run_program_file(const std::vector<std::string>& args) {
   pid_t pid = 0;
   if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    rusage usage{};
+    ::wait4(pid, &status, 0, &usage);
     run.wall_seconds = seconds_since(start);
+    run.peak_kib = usage.ru_maxrss;
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   posix_spawn_file_actions_destroy(&actions);
