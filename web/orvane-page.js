@@ -194,8 +194,14 @@
     return target instanceof HTMLInputElement || target instanceof HTMLTextAreaElement;
   }
 
+  // Once the game is over its keys are the page's again (Enter takes the
+  // offer to play again).
+  function gameHasKeys(e) {
+    return running && stats.ended === null && !inForm(e.target);
+  }
+
   function keyDown(e) {
-    if (!running || inForm(e.target)) return;
+    if (!gameHasKeys(e)) return;
     if (e.code === 'F5' && e.ctrlKey) {
       e.preventDefault();
       if (!e.repeat) screenshot();
@@ -226,7 +232,7 @@
 
   function keyUp(e) {
     const scancode = usbKeys[e.code];
-    if (running && scancode) queue({ type: 2, scancode, time: e.timeStamp });
+    if (gameHasKeys(e) && scancode) queue({ type: 2, scancode, time: e.timeStamp });
   }
 
   document.addEventListener('keydown', keyDown);

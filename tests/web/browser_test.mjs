@@ -385,7 +385,10 @@ try {
         'the page says the game has ended and offers another');
 
   // ---- The table kept: a reload, then the browser closed and opened again ------------
-  await page.click('#again');
+  // The offer has the keyboard once the game is over: Enter takes it.
+  check(await page.evaluate(() => document.activeElement === document.getElementById('again')),
+        'the offer to play again has the keyboard');
+  await Promise.all([page.waitForNavigation({ timeout: 15000 }), page.keyboard.press('Enter')]);
   await page.waitForFunction(() => window.orvaneStats && window.orvaneStats.firstStrokeMs !== null,
                              { timeout: 15000 });
   check(JSON.stringify(await readTable(page)) === JSON.stringify(expected),
