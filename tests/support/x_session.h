@@ -100,26 +100,39 @@ class XSessionTest : public ::testing::Test {
   // xdotool are there; display_ stays empty otherwise.
   static void start_x_server(const char* screen) {
     if (!on_path("Xvfb") || !on_path("xdotool")) return;
-    int pipe_fds[2];
-    if (pipe(pipe_fds) != 0) return;
-    xvfb_ = fork();
-    if (xvfb_ == 0) {
+    // A display of its own, away from the low numbers every X server tries
+    // first: a display another suite's server is just leaving can lose its
+    // socket to that server's shutdown. A display already taken makes Xvfb
+    // end at once, and the next one is tried.
+    const int first = 100 + static_cast<int>(getpid() % 800);
+    for (int n = first; n < first + 40 && display_.empty(); ++n) {
+      int pipe_fds[2];
+      if (pipe(pipe_fds) != 0) return;
+      const std::string display = ":" + std::to_string(n);
+      xvfb_ = fork();
+      if (xvfb_ == 0) {
+        close(pipe_fds[0]);
+        const int null = ::open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        const std::string fd = std::to_string(pipe_fds[1]);
+        execlp("Xvfb", "Xvfb", display.c_str(), "-displayfd", fd.c_str(), "-screen", "0", screen,
+               "-nolisten", "tcp", static_cast<char*>(nullptr));
+        _exit(127);
+      }
+      close(pipe_fds[1]);
+      // Xvfb writes the display's number once it is ready, or ends without.
+      std::string number;
+      char c;
+      while (read(pipe_fds[0], &c, 1) == 1 && c != '\n') number += c;
       close(pipe_fds[0]);
-      const int null = ::open("/dev/null", O_WRONLY);
-      dup2(null, 1);
-      dup2(null, 2);
-      const std::string fd = std::to_string(pipe_fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
-      _exit(127);
+      if (!number.empty()) {
+        display_ = ":" + number;
+      } else {
+        waitpid(xvfb_, nullptr, 0);
+        xvfb_ = -1;
+      }
     }
-    close(pipe_fds[1]);
-    // Xvfb picks a free display and writes its number once it is ready.
-    std::string number;
-    char c;
-    while (read(pipe_fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(pipe_fds[0]);
-    if (!number.empty()) display_ = ":" + number;
   }
   static void TearDownTestSuite() {
     if (xvfb_ > 0) {
