@@ -54,6 +54,7 @@ set_target_properties(orvane-headless PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ORVA
 file(GLOB web_device_sources CONFIGURE_DEPENDS src/platform/web/*_device.cpp)
 add_executable(orvane src/web_main.cpp ${web_device_sources}
                       src/platform/window/key_map.cpp src/platform/window/controller_map.cpp
+                      src/platform/window/pad_play.cpp
                       src/platform/window/typematic.cpp
                       src/platform/window/picture_scaling.cpp)
 target_link_libraries(orvane PRIVATE orvane_web_core)

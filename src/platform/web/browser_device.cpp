@@ -239,46 +239,23 @@ void BrowserDevice::push_repeats(double until, DeviceAnswer& answer) {
 void BrowserDevice::pad_event(int type, int index, int input, double value, double time,
                               DeviceAnswer& answer) {
   if (type == kPadGone) {
-    typematic_.released(pad_held_key(index, true));
-    typematic_.released(pad_held_key(index, false));
+    pad_gone(index, typematic_);
     pads_.erase(index);
     return;
   }
   // The page tells of a controller by its first change.
-  Pad& pad = pads_[index];
+  PadPlay& pad = pads_[index];
   if (type == kPadAxis) {
-    pad.steering.axis(input, standard_gamepad_axis(value));
+    pad_axis(pad, input, standard_gamepad_axis(value), time);
   } else {
-    const int button = standard_gamepad_button(input);
-    const bool down = type == kPadButtonDown;
-    pad.steering.button(button, down);
-    const std::optional<PcKey> key = button_key(button);
-    if (down && key) {
-      answer.keys.push_back(*key);
-      // A button does not repeat, but ends the repeat of the key before, as
-      // any key pressed on the PC does.
-      typematic_.pressed(pad_held_key(index, false), std::nullopt, time);
-    }
+    pad_button(pad, index, standard_gamepad_button(input), type == kPadButtonDown, time, typematic_,
+               answer.keys);
   }
-  pad.moved_at = time;
 }
 
 void BrowserDevice::steer_pads(DeviceAnswer& answer) {
-  // Only once every change the page saw together is heard: a diagonal
-  // pressed on the d-pad comes as two buttons, and is one key.
-  for (auto& [index, pad] : pads_) {
-    const int direction = pad.steering.direction();
-    if (direction == pad.direction) continue;
-    pad.direction = direction;
-    if (direction == 0) {
-      typematic_.released(pad_held_key(index, true));
-    } else {
-      // A new direction is a new key press, repeating as a held cursor key.
-      const PcKey key = direction_key(direction);
-      answer.keys.push_back(key);
-      typematic_.pressed(pad_held_key(index, true), key, pad.moved_at);
-    }
-  }
+  // Only once every change the page saw together is heard.
+  for (auto& [index, pad] : pads_) steer_pad(pad, index, typematic_, answer.keys);
 }
 
 // ---- Presenting -----------------------------------------------------------------

@@ -12,7 +12,7 @@
 #include <map>
 
 #include "platform/device.h"
-#include "platform/window/controller_map.h"
+#include "platform/window/pad_play.h"
 #include "platform/window/typematic.h"
 
 namespace orvane {
@@ -66,12 +66,7 @@ class BrowserDevice : public Device {
   int16_t shown_mode_ = -1;
   Typematic typematic_;
   // Each controller the page has seen, by its place in the page's list.
-  struct Pad {
-    PadSteering steering;
-    int direction = 0;    // where it steered when last looked at
-    double moved_at = 0;  // when its d-pad or stick last moved
-  };
-  std::map<int, Pad> pads_;
+  std::map<int, PadPlay> pads_;
 };
 
 }  // namespace orvane

@@ -14,6 +14,7 @@
 #include "platform/time_of_day.h"
 #include "platform/window/controller_map.h"
 #include "platform/window/key_map.h"
+#include "platform/window/pad_play.h"
 #include "platform/window/screenshot.h"
 #include "platform/window/window_icon.h"
 
@@ -54,9 +55,7 @@ static_assert(pad::kLeftX == SDL_CONTROLLER_AXIS_LEFTX &&
 struct WindowDevice::Pads {
   struct Pad {
     SDL_GameController* controller = nullptr;
-    PadSteering steering;
-    int direction = 0;    // where it steered when last looked at
-    double moved_at = 0;  // when its d-pad or stick last moved
+    PadPlay play;
   };
   std::map<SDL_JoystickID, Pad> open;
 
@@ -303,8 +302,7 @@ void WindowDevice::controller_event(const SDL_Event& event, Call call) {
   if (event.type == SDL_CONTROLLERDEVICEREMOVED) {
     const auto pad = pads_->open.find(event.cdevice.which);
     if (pad == pads_->open.end()) return;
-    typematic_.released(pad_held_key(static_cast<int>(pad->first), true));
-    typematic_.released(pad_held_key(static_cast<int>(pad->first), false));
+    pad_gone(static_cast<int>(pad->first), typematic_);
     SDL_GameControllerClose(pad->second.controller);
     pads_->open.erase(pad);
     return;
@@ -313,41 +311,20 @@ void WindowDevice::controller_event(const SDL_Event& event, Call call) {
       event.type == SDL_CONTROLLERAXISMOTION ? event.caxis.which : event.cbutton.which;
   const auto found = pads_->open.find(id);
   if (found == pads_->open.end()) return;
-  Pads::Pad& pad = found->second;
+  PadPlay& pad = found->second.play;
   if (event.type == SDL_CONTROLLERAXISMOTION) {
-    pad.steering.axis(event.caxis.axis, event.caxis.value);
+    pad_axis(pad, event.caxis.axis, event.caxis.value, time);
   } else {
-    const int button = event.cbutton.button;
-    const bool down = event.type == SDL_CONTROLLERBUTTONDOWN;
-    pad.steering.button(button, down);
-    const std::optional<PcKey> key = button_key(button);
-    if (down && key) {
-      call.answer.keys.push_back(*key);
-      // A button does not repeat, but ends the repeat of the key before, as
-      // any key pressed on the PC does.
-      typematic_.pressed(pad_held_key(static_cast<int>(id), false), std::nullopt, time);
-    }
+    pad_button(pad, static_cast<int>(id), event.cbutton.button,
+               event.type == SDL_CONTROLLERBUTTONDOWN, time, typematic_, call.answer.keys);
   }
-  pad.moved_at = time;
 }
 
 void WindowDevice::steer_pads(Call call) {
   if (!pads_) return;
-  // Only once every event that came together is heard: a diagonal pressed
-  // on the d-pad comes as two buttons, and is one key.
-  for (auto& [id, pad] : pads_->open) {
-    const int direction = pad.steering.direction();
-    if (direction == pad.direction) continue;
-    pad.direction = direction;
-    if (direction == 0) {
-      typematic_.released(pad_held_key(static_cast<int>(id), true));
-    } else {
-      // A new direction is a new key press, repeating as a held cursor key.
-      const PcKey key = direction_key(direction);
-      call.answer.keys.push_back(key);
-      typematic_.pressed(pad_held_key(static_cast<int>(id), true), key, pad.moved_at);
-    }
-  }
+  // Only once every event that came together is heard.
+  for (auto& [id, pad] : pads_->open)
+    steer_pad(pad.play, static_cast<int>(id), typematic_, call.answer.keys);
 }
 
 void WindowDevice::key_pressed(const SDL_KeyboardEvent& key, double time, Call call) {
