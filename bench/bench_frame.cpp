@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "flow/run_cycle.h"
-#include "platform/clock.h"
-#include "platform/display.h"
+#include "platform/devices/sim_device.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/display.h"
 #include "platform/platform.h"
-#include "platform/sim_device.h"
 #include "sim/camera_view.h"
 #include "sim/flight.h"
 #include "sim/run_setup.h"

@@ -11,9 +11,9 @@
 
 #include "bench_support.h"
 #include "bench_tables.h"
-#include "platform/files.h"
+#include "platform/devices/sim_device.h"
+#include "platform/pc/files.h"
 #include "platform/platform.h"
-#include "platform/sim_device.h"
 #include "scores/score_file.h"
 
 namespace orvane {

@@ -15,9 +15,9 @@
 
 #include "bench_support.h"
 #include "flow/program.h"
-#include "platform/key_script.h"
+#include "platform/devices/sim_device.h"
+#include "platform/formats/key_script.h"
 #include "platform/platform.h"
-#include "platform/sim_device.h"
 #include "scores/score_file.h"
 
 namespace orvane {

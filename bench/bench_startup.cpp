@@ -17,7 +17,7 @@
 
 #include "bench_support.h"
 #include "flow/program.h"
-#include "platform/files.h"
+#include "platform/pc/files.h"
 #include "platform/platform.h"
 
 namespace orvane {

@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/screen.h"
-#include "platform/window/picture_scaling.h"
+#include "platform/devices/window/picture_scaling.h"
+#include "platform/pc/screen.h"
 
 namespace orvane {
 namespace {

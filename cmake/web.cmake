@@ -15,8 +15,8 @@ add_custom_command(
   OUTPUT ${host_psf_to_cpp}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/host
   COMMAND ${ORVANE_HOST_CXX} -std=c++20 -O2 -I${PROJECT_SOURCE_DIR}/src
-          ${PROJECT_SOURCE_DIR}/src/platform/fontc/psf_to_cpp.cpp -lz -o ${host_psf_to_cpp}
-  DEPENDS ${PROJECT_SOURCE_DIR}/src/platform/fontc/psf_to_cpp.cpp
+          ${PROJECT_SOURCE_DIR}/src/platform/pc/fontc/psf_to_cpp.cpp -lz -o ${host_psf_to_cpp}
+  DEPENDS ${PROJECT_SOURCE_DIR}/src/platform/pc/fontc/psf_to_cpp.cpp
   COMMENT "Building the font compiler for this machine")
 set(fonts_cpp ${CMAKE_BINARY_DIR}/generated/pc_fonts.cpp)
 set(fonts ${ORVANE_FONT_DIR}/Lat15-VGA8.psf.gz ${ORVANE_FONT_DIR}/Lat15-VGA14.psf.gz
@@ -28,36 +28,24 @@ add_custom_command(
   DEPENDS ${host_psf_to_cpp} ${fonts}
   COMMENT "Compiling the PC bitmap fonts")
 
-# ---- The game's four subsystems, as in the native build, less libpng ------------
-file(GLOB web_core_sources CONFIGURE_DEPENDS src/platform/*.cpp src/sim/*.cpp src/scores/*.cpp
-     src/flow/*.cpp)
-list(REMOVE_ITEM web_core_sources ${PROJECT_SOURCE_DIR}/src/platform/png.cpp)
-add_library(orvane_web_core STATIC ${web_core_sources} ${fonts_cpp}
-                                   src/platform/web/stored_png.cpp)
-target_include_directories(orvane_web_core PUBLIC src)
-target_compile_options(orvane_web_core PUBLIC
-                       "SHELL:-include ${PROJECT_SOURCE_DIR}/src/platform/web/libcxx_compat.h")
+# ---- The game's libraries, as in the native build, with the page's PNG writer ----
+# Every file sees the web's standard library mended where it lags.
+add_compile_options("SHELL:-include ${PROJECT_SOURCE_DIR}/src/platform/devices/page/libcxx_compat.h")
+set(orvane_picture_writer src/platform/devices/page/stored_png.cpp)
+include(cmake/libraries.cmake)
 
 set(web_link_options -sALLOW_MEMORY_GROWTH=1 -sTOTAL_STACK=1048576)
 
 # ---- The headless runner, one file for Node, on the machine's real files -------
 add_executable(orvane-headless src/headless_main.cpp)
-target_link_libraries(orvane-headless PRIVATE orvane_web_core)
+target_link_libraries(orvane-headless PRIVATE orvane_flow orvane_devices)
 target_link_options(orvane-headless PRIVATE ${web_link_options} -sSINGLE_FILE=1
                     -sENVIRONMENT=node -sNODERAWFS=1)
 set_target_properties(orvane-headless PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ORVANE_WEB_DIR})
 
 # ---- The game on a web page -----------------------------------------------------
-# The browser device reuses the window's pure parts: its key table (SDL's key
-# numbers are the USB ones that the page's key codes map onto; only SDL's
-# headers are used), its controller table, its repeat and its scaling factors.
-file(GLOB web_device_sources CONFIGURE_DEPENDS src/platform/web/*_device.cpp)
-add_executable(orvane src/web_main.cpp ${web_device_sources}
-                      src/platform/window/key_map.cpp src/platform/window/controller_map.cpp
-                      src/platform/window/pad_play.cpp
-                      src/platform/window/typematic.cpp
-                      src/platform/window/picture_scaling.cpp)
-target_link_libraries(orvane PRIVATE orvane_web_core)
+add_executable(orvane src/web_main.cpp)
+target_link_libraries(orvane PRIVATE orvane_flow orvane_page)
 # Every wait of the game returns to the browser (ASYNCIFY), so the page
 # stays responsive; the table lives in the browser's IndexedDB (IDBFS).
 target_link_options(orvane PRIVATE ${web_link_options} -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=65536
@@ -80,4 +68,4 @@ add_custom_command(
   OUTPUT ${ORVANE_WEB_DIR}/orvane.png
   COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/dist/orvane.png ${ORVANE_WEB_DIR}/orvane.png
   DEPENDS ${PROJECT_SOURCE_DIR}/dist/orvane.png)
-add_custom_target(orvane_page ALL DEPENDS ${page_outputs} ${ORVANE_WEB_DIR}/orvane.png)
+add_custom_target(orvane_page_files ALL DEPENDS ${page_outputs} ${ORVANE_WEB_DIR}/orvane.png)

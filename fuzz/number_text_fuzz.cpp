@@ -23,7 +23,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/number_text.h"
+#include "platform/pc/number_text.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/files.h"
-#include "platform/number_text.h"
+#include "platform/pc/files.h"
+#include "platform/pc/number_text.h"
 #include "platform/platform.h"
 #include "scores/score_file.h"
 #include "support/fake_device.h"

@@ -28,13 +28,13 @@
 #include <string_view>
 
 #include "flow/program.h"
-#include "platform/number_text.h"
-#include "platform/ending.h"
+#include "platform/devices/recording_device.h"
+#include "platform/devices/replay_device.h"
+#include "platform/devices/replay_scratch.h"
+#include "platform/devices/sim_device.h"
+#include "platform/pc/ending.h"
+#include "platform/pc/number_text.h"
 #include "platform/platform.h"
-#include "platform/record_device.h"
-#include "platform/replay_device.h"
-#include "platform/replay_scratch.h"
-#include "platform/sim_device.h"
 #include "scores/score_file.h"
 
 #ifndef ORVANE_VERSION

@@ -31,15 +31,15 @@
 #include <utility>
 
 #include "flow/program.h"
-#include "platform/ending.h"
+#include "platform/devices/recording_device.h"
+#include "platform/devices/replay_device.h"
+#include "platform/devices/replay_scratch.h"
+#include "platform/devices/terminal_device.h"
+#include "platform/pc/ending.h"
 #include "platform/platform.h"
-#include "platform/record_device.h"
-#include "platform/replay_device.h"
-#include "platform/replay_scratch.h"
-#include "platform/terminal_device.h"
 #include "scores/score_file.h"
 #ifdef ORVANE_WINDOW
-#include "platform/window/window_device.h"
+#include "platform/devices/window/window_device.h"
 #endif
 
 #ifndef ORVANE_VERSION

@@ -3,9 +3,9 @@
 // the closing pages are turned, and the page then offers another game.
 
 #include "flow/program.h"
-#include "platform/ending.h"
+#include "platform/devices/page/browser_device.h"
+#include "platform/pc/ending.h"
 #include "platform/platform.h"
-#include "platform/web/browser_device.h"
 
 int main() {
   orvane::BrowserDevice device;

@@ -3,9 +3,9 @@
 #include <array>
 #include <cmath>
 
-#include "platform/clock.h"
-#include "platform/display.h"
-#include "platform/ending.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/display.h"
+#include "platform/pc/ending.h"
 #include "platform/platform.h"
 
 namespace orvane {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/numbers.h"
+#include "platform/pc/numbers.h"
 #include "scores/play_totals.h"
 #include "sim/run_state.h"
 

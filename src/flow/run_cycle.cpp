@@ -3,9 +3,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/display.h"
-#include "platform/ending.h"
-#include "platform/keyboard.h"
+#include "platform/pc/display.h"
+#include "platform/pc/ending.h"
+#include "platform/pc/keyboard.h"
 #include "platform/platform.h"
 #include "scores/score_entry.h"
 #include "sim/camera_view.h"

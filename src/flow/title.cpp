@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "flow/calibration.h"
-#include "platform/display.h"
-#include "platform/keyboard.h"
+#include "platform/pc/display.h"
+#include "platform/pc/keyboard.h"
 #include "platform/platform.h"
 
 namespace orvane {

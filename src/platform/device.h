@@ -12,8 +12,8 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/pc_keys.h"
-#include "platform/screen.h"
+#include "platform/pc/pc_keys.h"
+#include "platform/pc/screen.h"
 
 namespace orvane {
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "platform/clock.h"
-#include "platform/ending.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/ending.h"
 
 namespace orvane {
 

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "platform/device.h"
-#include "platform/key_buffer.h"
-#include "platform/screen.h"
-#include "platform/trace.h"
+#include "platform/pc/key_buffer.h"
+#include "platform/pc/screen.h"
+#include "platform/pc/trace.h"
 
 namespace orvane {
 

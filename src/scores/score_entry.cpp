@@ -3,10 +3,10 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/display.h"
-#include "platform/files.h"
-#include "platform/keyboard.h"
-#include "platform/numbers.h"
+#include "platform/pc/display.h"
+#include "platform/pc/files.h"
+#include "platform/pc/keyboard.h"
+#include "platform/pc/numbers.h"
 #include "platform/platform.h"
 #include "scores/score_table.h"
 

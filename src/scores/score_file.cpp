@@ -1,7 +1,7 @@
 #include "scores/score_file.h"
 
-#include "platform/files.h"
-#include "platform/fixed_width.h"
+#include "platform/pc/files.h"
+#include "platform/pc/fixed_width.h"
 #include "platform/platform.h"
 
 namespace orvane {

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "platform/display.h"
-#include "platform/files.h"
-#include "platform/keyboard.h"
+#include "platform/pc/display.h"
+#include "platform/pc/files.h"
+#include "platform/pc/keyboard.h"
 #include "platform/platform.h"
 #include "scores/score_file.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/numbers.h"
+#include "platform/pc/numbers.h"
 
 namespace orvane {
 struct Platform;

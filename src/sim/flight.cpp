@@ -1,6 +1,6 @@
 #include "sim/flight.h"
 
-#include "platform/clock.h"
+#include "platform/pc/clock.h"
 
 namespace orvane {
 

@@ -1,6 +1,6 @@
 #include "sim/impact.h"
 
-#include "platform/display.h"
+#include "platform/pc/display.h"
 
 namespace orvane {
 

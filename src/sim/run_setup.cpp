@@ -1,8 +1,8 @@
 #include "sim/run_setup.h"
 
-#include "platform/clock.h"
-#include "platform/display.h"
-#include "platform/numbers.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/display.h"
+#include "platform/pc/numbers.h"
 #include "sim/camera_view.h"
 
 namespace orvane {

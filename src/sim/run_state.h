@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/numbers.h"
+#include "platform/pc/numbers.h"
 
 namespace orvane {
 

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "platform/keyboard.h"
-#include "platform/numbers.h"
-#include "platform/pc_keys.h"
+#include "platform/pc/keyboard.h"
+#include "platform/pc/numbers.h"
+#include "platform/pc/pc_keys.h"
 
 namespace orvane {
 

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "platform/display.h"
+#include "platform/pc/display.h"
 #include "support/case_names.h"
 #include "support/fake_device.h"
 

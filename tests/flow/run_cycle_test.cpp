@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/display.h"
-#include "platform/key_buffer.h"
-#include "platform/keyboard.h"
+#include "platform/pc/display.h"
+#include "platform/pc/key_buffer.h"
+#include "platform/pc/keyboard.h"
 #include "support/fake_device.h"
 #include "support/temp_dir.h"
 

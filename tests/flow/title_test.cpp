@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/display.h"
+#include "platform/pc/display.h"
 #include "platform/platform.h"
 #include "support/fake_device.h"
 

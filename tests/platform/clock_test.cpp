@@ -1,6 +1,6 @@
 // The tick clock and the random numbers.
 
-#include "platform/clock.h"
+#include "platform/pc/clock.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 #include <random>
 #include <vector>
 
-#include "platform/display.h"
-#include "platform/screen.h"
+#include "platform/pc/display.h"
+#include "platform/pc/screen.h"
 #include "support/fake_device.h"
 
 namespace orvane {

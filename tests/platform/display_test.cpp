@@ -1,7 +1,7 @@
 // The display adapter's modes and colours, the world window, and lines and
 // boxes with end points anywhere.
 
-#include "platform/display.h"
+#include "platform/pc/display.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <ostream>
 #include <set>
 
-#include "platform/screen.h"
+#include "platform/pc/screen.h"
 #include "support/case_names.h"
 #include "support/fake_device.h"
 

@@ -19,10 +19,10 @@
 #include <string>
 
 #include "files_fixture.h"
-#include "platform/display.h"
-#include "platform/ending.h"
-#include "platform/files.h"
-#include "platform/keyboard.h"
+#include "platform/pc/display.h"
+#include "platform/pc/ending.h"
+#include "platform/pc/files.h"
+#include "platform/pc/keyboard.h"
 #include "platform/platform.h"
 
 namespace orvane::testing {

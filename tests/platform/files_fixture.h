@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/files.h"
-#include "platform/fixed_width.h"
+#include "platform/pc/files.h"
+#include "platform/pc/fixed_width.h"
 #include "support/fake_device.h"
 #include "support/fixtures.h"
 #include "support/temp_dir.h"

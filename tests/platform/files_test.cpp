@@ -1,7 +1,7 @@
 // Sequential files in the score file's format: records written byte for byte,
 // fields read back by the reading rules, and the modes of opening.
 
-#include "platform/files.h"
+#include "platform/pc/files.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "files_fixture.h"
-#include "platform/number_text.h"
+#include "platform/pc/number_text.h"
 #include "platform/platform.h"
 
 namespace orvane::testing {

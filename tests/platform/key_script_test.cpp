@@ -1,6 +1,6 @@
 // The runner's key scripts.
 
-#include "platform/key_script.h"
+#include "platform/formats/key_script.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The key buffer, the keyboard reads, the line editor and the pause.
 
-#include "platform/keyboard.h"
+#include "platform/pc/keyboard.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/display.h"
-#include "platform/key_buffer.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/display.h"
+#include "platform/pc/key_buffer.h"
 #include "support/case_names.h"
 #include "support/fake_device.h"
 

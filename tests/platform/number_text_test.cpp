@@ -1,7 +1,7 @@
 // The score file's number texts: integers and reals as written, and field
 // texts as read back.
 
-#include "platform/number_text.h"
+#include "platform/pc/number_text.h"
 
 #include <gtest/gtest.h>
 

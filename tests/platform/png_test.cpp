@@ -1,6 +1,6 @@
 // Pictures of the screen, read back with libpng.
 
-#include "platform/png.h"
+#include "platform/formats/png.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/screen.h"
+#include "platform/pc/screen.h"
 #include "support/case_names.h"
 #include "support/temp_dir.h"
 

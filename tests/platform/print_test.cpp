@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/display.h"
-#include "platform/number_text.h"
-#include "platform/pc_fonts.h"
-#include "platform/screen.h"
+#include "platform/pc/display.h"
+#include "platform/pc/number_text.h"
+#include "platform/pc/pc_fonts.h"
+#include "platform/pc/screen.h"
 #include "support/case_names.h"
 #include "support/fake_device.h"
 

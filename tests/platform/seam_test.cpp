@@ -7,11 +7,11 @@
 
 #include <string>
 
-#include "platform/display.h"
-#include "platform/files.h"
-#include "platform/keyboard.h"
+#include "platform/devices/terminal_device.h"
+#include "platform/pc/display.h"
+#include "platform/pc/files.h"
+#include "platform/pc/keyboard.h"
 #include "platform/platform.h"
-#include "platform/terminal_device.h"
 #include "support/fake_device.h"
 
 namespace orvane {

@@ -1,6 +1,6 @@
 // The runner's simulated PC: its adapters, its time, its script and its endings.
 
-#include "platform/sim_device.h"
+#include "platform/devices/sim_device.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -10,8 +10,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/display.h"
-#include "platform/keyboard.h"
+#include "platform/pc/display.h"
+#include "platform/pc/keyboard.h"
 #include "platform/platform.h"
 #include "support/temp_dir.h"
 

@@ -1,6 +1,6 @@
 // The runner's trace lines.
 
-#include "platform/trace.h"
+#include "platform/pc/trace.h"
 
 #include <gtest/gtest.h>
 

@@ -2,14 +2,13 @@
 // readings held to whole microseconds), and every line is on disk as soon as
 // its call is answered, so a session killed at any moment keeps its replay.
 
-#include "platform/record_device.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 
-#include "platform/replay_file.h"
+#include "platform/devices/recording_device.h"
+#include "platform/formats/replay_file.h"
 #include "support/fake_device.h"
 #include "support/temp_dir.h"
 

@@ -2,7 +2,7 @@
 // calls, and a file of another format, a damaged line or a cut end is told
 // apart from a whole recording.
 
-#include "platform/replay_file.h"
+#include "platform/formats/replay_file.h"
 
 #include <gtest/gtest.h>
 

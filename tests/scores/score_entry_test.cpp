@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/files.h"
+#include "platform/pc/files.h"
 #include "score_fixture.h"
 #include "scores/play_totals.h"
 #include "scores/score_file.h"

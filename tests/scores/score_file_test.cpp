@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/files.h"
+#include "platform/pc/files.h"
 #include "score_fixture.h"
 #include "scores/play_totals.h"
 #include "scores/score_entry.h"

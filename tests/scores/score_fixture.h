@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/fixed_width.h"
+#include "platform/pc/fixed_width.h"
 #include "platform/platform.h"
 #include "scores/score_file.h"
 #include "support/fake_device.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/display.h"
-#include "platform/key_buffer.h"
+#include "platform/pc/display.h"
+#include "platform/pc/key_buffer.h"
 #include "score_fixture.h"
 #include "scores/play_totals.h"
 #include "support/case_names.h"

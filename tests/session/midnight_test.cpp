@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/clock.h"
-#include "platform/numbers.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/numbers.h"
 #include "support/runner.h"
 #include "support/temp_dir.h"
 

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/display.h"
+#include "platform/pc/display.h"
 #include "sim/flight.h"
 #include "sim/run_setup.h"
 #include "sim_support.h"

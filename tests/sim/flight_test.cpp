@@ -8,7 +8,7 @@
 #include <ostream>
 #include <string>
 
-#include "platform/clock.h"
+#include "platform/pc/clock.h"
 #include "sim/run_setup.h"
 #include "sim_support.h"
 #include "support/case_names.h"

@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-#include "platform/display.h"
+#include "platform/pc/display.h"
 #include "sim/run_setup.h"
 #include "sim/steering.h"
 #include "sim_support.h"

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/display.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/display.h"
 #include "sim_support.h"
 #include "support/case_names.h"
 #include "support/fake_device.h"

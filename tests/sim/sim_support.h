@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/display.h"
+#include "platform/pc/display.h"
 #include "platform/platform.h"
 #include "sim/run_state.h"
 #include "support/fake_device.h"

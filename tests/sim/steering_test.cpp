@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-#include "platform/key_buffer.h"
+#include "platform/pc/key_buffer.h"
 #include "support/fake_device.h"
 
 namespace orvane {

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/number_text.h"
+#include "platform/pc/number_text.h"
 #include "stress_support.h"
 
 namespace orvane::testing {

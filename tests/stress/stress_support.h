@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/files.h"
+#include "platform/pc/files.h"
 #include "scores/score_file.h"
 #include "support/score_records.h"
 #include "support/temp_dir.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/adapter.h"
 #include "platform/device.h"
+#include "platform/pc/adapter.h"
 #include "platform/platform.h"
 
 namespace orvane::testing {

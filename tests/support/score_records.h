@@ -2,7 +2,7 @@
 // A score file's record read from its bytes as the program reads it, for the
 // checks that read files beside the program (the stress tests, the fuzzer).
 
-#include "platform/files.h"
+#include "platform/pc/files.h"
 #include "scores/score_file.h"
 
 namespace orvane::testing {

@@ -1,11 +1,11 @@
-#include "platform/window/key_map.h"
+#include "platform/input/key_map.h"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <string>
 
-#include "platform/key_buffer.h"
+#include "platform/pc/key_buffer.h"
 
 namespace orvane {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/window/picture_scaling.h"
+#include "platform/devices/window/picture_scaling.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/window/screenshot.h"
+#include "platform/devices/window/screenshot.h"
 
 #include <gtest/gtest.h>
 

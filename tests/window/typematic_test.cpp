@@ -1,4 +1,4 @@
-#include "platform/window/typematic.h"
+#include "platform/input/typematic.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The window device on SDL's offscreen video driver: a real SDL window with
 // real pixels, no desktop needed. Keys are SDL events the test posts.
 
-#include "platform/window/window_device.h"
+#include "platform/devices/window/window_device.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/display.h"
-#include "platform/ending.h"
-#include "platform/files.h"
+#include "platform/pc/display.h"
+#include "platform/pc/ending.h"
+#include "platform/pc/files.h"
 #include "platform/platform.h"
 #include "support/temp_dir.h"
 

@@ -1,7 +1,7 @@
 // The controller as the PC's keyboard, as a table: what each button, each
 // d-pad hold and each stick position presses.
 
-#include "platform/window/controller_map.h"
+#include "platform/input/controller_map.h"
 
 #include <SDL_gamecontroller.h>
 #include <gtest/gtest.h>

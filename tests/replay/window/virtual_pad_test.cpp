@@ -22,9 +22,9 @@
 #include <vector>
 
 #include "flow/program.h"
+#include "platform/devices/recording_device.h"
+#include "platform/devices/window/window_device.h"
 #include "platform/platform.h"
-#include "platform/record_device.h"
-#include "platform/window/window_device.h"
 #include "support/runner.h"
 #include "support/temp_dir.h"
 

@@ -16,8 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/screen.h"
-#include "platform/window/screenshot.h"
+#include "platform/devices/window/screenshot.h"
+#include "platform/pc/screen.h"
 #include "support/temp_dir.h"
 #include "support/x_session.h"
 

@@ -1,0 +1,296 @@
+#include "platform/devices/page/browser_device.h"
+
+#include <emscripten.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/input/key_map.h"
+#include "platform/pc/time_of_day.h"
+
+// ---- The page's side -------------------------------------------------------------
+// Short calls into the page's script (web/orvane-page.js), which keeps the
+// canvas, the key events and the table's storage.
+
+// clang-format off
+EM_JS(double, web_now_ms, (), { return performance.now(); });
+
+// IDBFS keeps the files of the directory in the browser's database of that
+// name; every rename into it ends a save of the game's (the temporary file
+// renamed over the table), and is written through at once.
+EM_ASYNC_JS(void, web_mount_table, (const char* directory), {
+  const path = UTF8ToString(directory);
+  FS.mkdir(path);
+  FS.mount(IDBFS, {}, path);
+  await new Promise(resolve => FS.syncfs(true, error => {
+    if (error) console.warn("orvane: the stored table could not be read", error);
+    resolve();
+  }));
+  const rename = FS.rename;
+  FS.rename = (from, to) => {
+    rename(from, to);
+    const where = to.startsWith("/") ? to : FS.cwd() + "/" + to;
+    if (where.startsWith(path + "/")) Module.orvanePage.tableSaved();
+  };
+  Module.orvanePage.tableMounted(FS, path);
+});
+
+EM_ASYNC_JS(void, web_sleep, (double ms), { await Module.orvanePage.sleep(ms); });
+
+// The oldest queued event: 0 none, 1 key down, 2 key up, 3 the page lost the
+// keyboard; out: scancode, action, character code, scan code, time (ms).
+// Or a game controller's: 4 button down, 5 button up, 6 axis moved, 7 the
+// controller went away; out: the controller's index, the button's or axis's
+// index in the standard layout, the axis's value, -, time (ms).
+EM_JS(int, web_take_event, (double* out, char* text, int text_size), {
+  const e = Module.orvanePage.takeEvent();
+  if (!e) return 0;
+  HEAPF64[(out >> 3) + 0] = e.scancode || 0;
+  HEAPF64[(out >> 3) + 1] = e.action || 0;
+  HEAPF64[(out >> 3) + 2] = e.code || 0;
+  HEAPF64[(out >> 3) + 3] = e.scan || 0;
+  HEAPF64[(out >> 3) + 4] = e.time || 0;
+  stringToUTF8(e.text || "", text, text_size);
+  return e.type;
+});
+
+EM_JS(void, web_present, (const uint8_t* pixels, int width, int height, int x0, int y0, int x1,
+                          int y1, const uint8_t* colours, int colour_count, int whole), {
+  Module.orvanePage.present(HEAPU8.subarray(pixels, pixels + width * height), width, height,
+                            x0, y0, x1, y1, HEAPU8.subarray(colours, colours + colour_count * 3),
+                            whole !== 0);
+});
+
+// The program has ended: the page stores the table, says so and offers
+// another game; the program itself waits for ever.
+EM_ASYNC_JS(void, web_game_ended, (int status), {
+  await Module.orvanePage.ended(status);
+  await new Promise(() => {});
+});
+// clang-format on
+
+// What a key of the page means to the game, asked by the page as the key
+// goes down (so it knows which keys to keep from the browser): the action in
+// bits 16 and up, the character code in bits 8 to 15, the scan code below.
+extern "C" EMSCRIPTEN_KEEPALIVE int orvane_key_meaning(int scancode, int keycode, int modifiers) {
+  const orvane::KeyMeaning meaning =
+      orvane::map_key(static_cast<SDL_Keycode>(keycode), static_cast<SDL_Scancode>(scancode),
+                      static_cast<uint16_t>(modifiers));
+  return (static_cast<int>(meaning.action) << 16) | (meaning.key.code << 8) | meaning.key.scan;
+}
+
+namespace orvane {
+
+namespace {
+
+// A program that reads only the clock still hears the page this often.
+constexpr double kPumpInterval = 0.05;
+// The picture goes to the canvas at most this often; the browser shows it
+// at its next refresh anyway.
+constexpr double kPresentInterval = 1.0 / 60;
+// The longest one sleep lasts when nothing else bounds it.
+constexpr double kLongestSleep = 1.0;
+
+enum EventType {
+  kNoEvent = 0,
+  kKeyDown = 1,
+  kKeyUp = 2,
+  kKeyboardLost = 3,
+  kPadButtonDown = 4,
+  kPadButtonUp = 5,
+  kPadAxis = 6,
+  kPadGone = 7,
+};
+
+}  // namespace
+
+BrowserDevice::BrowserDevice() : time_of_day_(local_time_of_day()), start_ms_(web_now_ms()) {
+  web_mount_table(kTableDirectory);
+  if (::chdir(kTableDirectory) != 0) std::perror("orvane: the table's directory");
+  last_pump_ = now();
+}
+
+bool BrowserDevice::offers_mode(int16_t mode) {
+  return mode == 9 || mode == 2 || mode == 1 || mode == 0;
+}
+
+double BrowserDevice::now() const {
+  return (web_now_ms() - start_ms_) / 1000;
+}
+
+double BrowserDevice::read_time(const Screen&, DeviceAnswer& answer) {
+  const double t = now();
+  if (t - last_pump_ >= kPumpInterval) handle_events(answer);
+  return t;
+}
+
+void BrowserDevice::collect_input(const Screen&, DeviceAnswer& answer) {
+  handle_events(answer);
+}
+
+void BrowserDevice::present(const Screen& picture, DeviceAnswer& answer) {
+  handle_events(answer);
+  present_if_changed(picture, answer);
+}
+
+void BrowserDevice::wait_for_input(WaitKind kind, double until, const Screen& picture,
+                                   DeviceAnswer& answer) {
+  handle_events(answer);
+  present_if_changed(picture, answer);
+  if (kind == WaitKind::rest) {
+    // The keys pressed meanwhile are kept, and the rest goes on.
+    while (until >= 0 && now() < until) sleep_until(until, picture, answer);
+    return;
+  }
+  if (answer.keys.empty()) sleep_until(until, picture, answer);
+}
+
+void BrowserDevice::wait_for_tick(double next_tick, const Screen& picture, DeviceAnswer& answer) {
+  handle_events(answer);
+  present_if_changed(picture, answer);
+  sleep_until(next_tick, picture, answer);
+}
+
+// ---- Waiting --------------------------------------------------------------------
+
+double BrowserDevice::present_due(const Screen& picture) const {
+  if (picture.generation == shown_generation_) return -1;
+  return last_present_ + kPresentInterval;
+}
+
+void BrowserDevice::sleep_until(double deadline, const Screen& picture, DeviceAnswer& answer) {
+  for (const double moment : {typematic_.next_repeat().value_or(-1), present_due(picture)}) {
+    if (moment >= 0 && (deadline < 0 || moment < deadline)) deadline = moment;
+  }
+  const double left = deadline < 0 ? kLongestSleep : deadline - now();
+  // The page ends the sleep early when a key event arrives.
+  if (left > 0) web_sleep(std::min(left, kLongestSleep) * 1000);
+  handle_events(answer);
+  const double due = present_due(picture);
+  if (due >= 0 && now() >= due) present_if_changed(picture, answer);
+}
+
+// ---- Keys -----------------------------------------------------------------------
+
+void BrowserDevice::handle_events(DeviceAnswer& answer) {
+  last_pump_ = now();
+  std::array<double, 5> e{};
+  std::array<char, 64> text{};
+  for (;;) {
+    const int type = web_take_event(e.data(), text.data(), static_cast<int>(text.size()));
+    if (type == kNoEvent) break;
+    const auto scancode = static_cast<SDL_Scancode>(e[0]);
+    // The page stamps its events on the same clock as web_now_ms().
+    const double time = std::clamp((e[4] - start_ms_) / 1000, 0.0, now());
+    // Repeats that fell due before this event come before it.
+    push_repeats(time, answer);
+    if (type >= kPadButtonDown) {
+      pad_event(type, static_cast<int>(e[0]), static_cast<int>(e[1]), e[2], time, answer);
+    } else if (type == kKeyUp) {
+      typematic_.released(scancode);
+    } else if (type == kKeyboardLost) {
+      typematic_.release_all();
+    } else {
+      const auto action = static_cast<KeyAction>(static_cast<int>(e[1]));
+      switch (action) {
+        case KeyAction::pc_key: {
+          const PcKey key{static_cast<uint8_t>(e[2]), static_cast<uint8_t>(e[3])};
+          answer.keys.push_back(key);
+          typematic_.pressed(scancode, key, time);
+          break;
+        }
+        case KeyAction::text: {
+          // The character the key typed in the page's layout, composed
+          // letters included, in the PC's code page.
+          const std::string codes = pc_characters(text.data());
+          for (char c : codes) answer.keys.push_back(PcKey{static_cast<uint8_t>(c), 0});
+          std::optional<PcKey> repeated;
+          if (codes.size() == 1) repeated = PcKey{static_cast<uint8_t>(codes[0]), 0};
+          typematic_.pressed(scancode, repeated, time);
+          break;
+        }
+        case KeyAction::none:
+          // As on the PC, any other key pressed ends the repeat of the last.
+          typematic_.pressed(scancode, std::nullopt, time);
+          break;
+        case KeyAction::toggle_fullscreen:
+        case KeyAction::screenshot:
+          // The page's own keys, done by the page as they were pressed.
+          typematic_.release_all();
+          break;
+      }
+    }
+  }
+  steer_pads(answer);
+  push_repeats(now(), answer);
+}
+
+void BrowserDevice::push_repeats(double until, DeviceAnswer& answer) {
+  while (const auto key = typematic_.due(until)) answer.keys.push_back(*key);
+}
+
+// ---- Game controllers -----------------------------------------------------------
+
+void BrowserDevice::pad_event(int type, int index, int input, double value, double time,
+                              DeviceAnswer& answer) {
+  if (type == kPadGone) {
+    pad_gone(index, typematic_);
+    pads_.erase(index);
+    return;
+  }
+  // The page tells of a controller by its first change.
+  PadPlay& pad = pads_[index];
+  if (type == kPadAxis) {
+    pad_axis(pad, input, standard_gamepad_axis(value), time);
+  } else {
+    pad_button(pad, index, standard_gamepad_button(input), type == kPadButtonDown, time, typematic_,
+               answer.keys);
+  }
+}
+
+void BrowserDevice::steer_pads(DeviceAnswer& answer) {
+  // Only once every change the page saw together is heard.
+  for (auto& [index, pad] : pads_) steer_pad(pad, index, typematic_, answer.keys);
+}
+
+// ---- Presenting -----------------------------------------------------------------
+
+void BrowserDevice::present_if_changed(const Screen& picture, DeviceAnswer& answer) {
+  if (picture.generation == shown_generation_) return;
+  const double t = now();
+  // At most once a display refresh: the waits come back for what is left.
+  if (last_present_ >= 0 && t < last_present_ + kPresentInterval) return;
+  const bool whole = !shown_ || shown_mode_ != picture.info.mode;
+  const PixelRect all{0, 0, picture.info.width, picture.info.height};
+  const PixelRect changed = whole ? all : picture.dirty;
+  if (!changed.empty()) {
+    const std::vector<Rgb>& palette = mode_palette(picture.info.mode);
+    static_assert(sizeof(Rgb) == 3, "the page reads the palette as bytes r, g, b");
+    web_present(picture.pixels.data(), picture.info.width, picture.info.height, changed.x0,
+                changed.y0, changed.x1, changed.y1, &palette.front().r,
+                static_cast<int>(palette.size()), whole ? 1 : 0);
+  }
+  shown_ = true;
+  shown_mode_ = picture.info.mode;
+  shown_generation_ = picture.generation;
+  answer.presented = true;
+  last_present_ = t;
+}
+
+// ---- The end --------------------------------------------------------------------
+
+int BrowserDevice::shut_down(int status, const Screen& picture) {
+  DeviceAnswer last;
+  last_present_ = -1;
+  present_if_changed(picture, last);
+  std::fflush(nullptr);
+  web_game_ended(status);
+  return status;
+}
+
+}  // namespace orvane

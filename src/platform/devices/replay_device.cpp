@@ -1,0 +1,318 @@
+#include "platform/devices/replay_device.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+
+#include "platform/devices/recording_device.h"
+#include "platform/formats/png.h"
+
+namespace orvane {
+
+namespace {
+
+constexpr int16_t kModes[4] = {9, 2, 1, 0};
+constexpr uint8_t kEscape = 27;
+
+const char* call_name(ReplayCall call) {
+  switch (call) {
+    case ReplayCall::read_time:
+      return "a clock reading";
+    case ReplayCall::collect_input:
+      return "a keyboard read";
+    case ReplayCall::wait_for_key:
+      return "a wait for a key";
+    case ReplayCall::wait_idle:
+      return "an idle wait";
+    case ReplayCall::wait_rest:
+      return "a rest";
+    case ReplayCall::wait_for_tick:
+      return "a wait for the next tick";
+    case ReplayCall::present:
+      return "a present";
+  }
+  return "a call";
+}
+
+ReplayCall wait_call(WaitKind kind) {
+  switch (kind) {
+    case WaitKind::key:
+      return ReplayCall::wait_for_key;
+    case WaitKind::idle:
+      return ReplayCall::wait_idle;
+    case WaitKind::rest:
+      return ReplayCall::wait_rest;
+  }
+  return ReplayCall::wait_idle;
+}
+
+std::string seconds_text(double seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f s", seconds);
+  return text;
+}
+
+}  // namespace
+
+ReplayDevice::ReplayDevice(ReplayLog log, Device& shown_on, ReplayScratch& scratch,
+                           ReplayOptions options)
+    : log_(std::move(log)), shown_on_(shown_on), scratch_(scratch), options_(std::move(options)) {}
+
+bool ReplayDevice::offers_mode(int16_t mode) {
+  for (size_t m = 0; m < 4; ++m) {
+    if (kModes[m] == mode) return log_.header.offers_mode[m];
+  }
+  return false;
+}
+
+bool ReplayDevice::offers_80_columns_in_mode_1() {
+  return log_.header.offers_80_columns_in_mode_1;
+}
+
+void ReplayDevice::say(const std::string& text) const {
+  std::fprintf(stderr, "%s: %s: %s\n", options_.program_name.c_str(), options_.file_name.c_str(),
+               text.c_str());
+}
+
+const ReplayRecord* ReplayDevice::upcoming(const std::vector<std::string>** pictures) const {
+  static const std::vector<std::string> kNone;
+  *pictures = &kNone;
+  if (next_ >= log_.records.size()) return nullptr;
+  const ReplayRecord& r = log_.records[next_];
+  if (r.repeat_lines == 0) {
+    *pictures = &r.pictures;
+    return &r;
+  }
+  // The last call of the last round carries the repetition's pictures.
+  if (round_ + 1 == r.repeat_times && phase_ + 1 == r.repeat_lines) *pictures = &r.pictures;
+  return &log_.records[next_ - r.repeat_lines + phase_];
+}
+
+const ReplayRecord* ReplayDevice::take(ReplayCall call, DeviceAnswer& answer) {
+  if (answer.end_status) return nullptr;
+  const std::vector<std::string>* pictures = nullptr;
+  const ReplayRecord* r = upcoming(&pictures);
+  if (r == nullptr) {
+    if (log_.end_status) {
+      say("the session goes on past the end of its recording (it asks for " +
+          std::string(call_name(call)) + "), so the file does not belong to this program; " +
+          "the replay ends here");
+    } else {
+      say("the recording was cut short after line " + std::to_string(log_.last_line) + ", " +
+          seconds_text(last_time_) + " into the session; the replay ends there");
+    }
+    fault_ = true;
+    answer.end_status = kReplayNotWhole;
+    return nullptr;
+  }
+  if (r->call != call) {
+    say("line " + std::to_string(log_.records[next_].line) +
+        ": the session parts from its recording (it asks for " + call_name(call) +
+        ", the recording has " + call_name(r->call) + ", " + seconds_text(last_time_) +
+        " into the session); the replay ends here");
+    fault_ = true;
+    answer.end_status = kReplayNotWhole;
+    return nullptr;
+  }
+  const ReplayRecord& at = log_.records[next_];
+  if (at.repeat_lines == 0) {
+    ++next_;
+  } else if (++phase_ == at.repeat_lines) {
+    phase_ = 0;
+    if (++round_ == at.repeat_times) {
+      round_ = 0;
+      ++next_;
+    }
+  }
+  pictures_ = pictures;
+  if (r->call == ReplayCall::read_time) {
+    time_us_ = std::min(time_us_ + r->delta_us, kLongestReplayUs);
+    last_time_ = replay_seconds(time_us_);
+  }
+  return r;
+}
+
+void ReplayDevice::deliver(const ReplayRecord& r, const Screen& picture, DeviceAnswer& answer) {
+  if (answer.end_status) return;
+  answer.keys.insert(answer.keys.end(), r.keys.begin(), r.keys.end());
+  answer.end_status = r.end_status;
+  if (options_.pictures_folder.empty() || pictures_ == nullptr) return;
+  for (const std::string& name : *pictures_) {
+    const std::string path = options_.pictures_folder + "/" + name;
+    std::string error;
+    if (!write_screen_png(picture, path, error)) {
+      std::fprintf(stderr, "%s: cannot write %s: %s\n", options_.program_name.c_str(), path.c_str(),
+                   error.c_str());
+      answer.end_status = 1;
+    }
+  }
+}
+
+// ---- At the recorded pace -------------------------------------------------------------
+
+void ReplayDevice::heard(const DeviceAnswer& window, DeviceAnswer& answer) {
+  answer.presented = answer.presented || window.presented;
+  if (answer.end_status) return;
+  for (const PcKey key : window.keys) {
+    if (key.code == kEscape) {
+      stopped_ = true;
+      answer.end_status = 0;
+      return;
+    }
+  }
+  if (window.end_status) {
+    stopped_ = true;
+    answer.end_status = window.end_status;
+  }
+}
+
+void ReplayDevice::show(const Screen& picture, DeviceAnswer& answer) {
+  if (!options_.at_recorded_pace || answer.end_status) return;
+  const ReplayScratch::AtHome home(scratch_);
+  DeviceAnswer window;
+  shown_on_.present(picture, window);
+  heard(window, answer);
+}
+
+void ReplayDevice::pace_to(double seconds, const Screen& picture, DeviceAnswer& answer) {
+  if (!options_.at_recorded_pace) return;
+  const ReplayScratch::AtHome home(scratch_);
+  while (!answer.end_status) {
+    DeviceAnswer window;
+    const double now = shown_on_.read_time(picture, window);
+    heard(window, answer);
+    if (answer.end_status || now >= seconds) return;
+    DeviceAnswer waited;
+    shown_on_.wait_for_tick(seconds, picture, waited);
+    heard(waited, answer);
+  }
+}
+
+// ---- The calls ------------------------------------------------------------------------
+
+double ReplayDevice::read_time(const Screen& picture, DeviceAnswer& answer) {
+  const ReplayRecord* r = take(ReplayCall::read_time, answer);
+  if (r == nullptr) return last_time_;
+  pace_to(last_time_, picture, answer);
+  deliver(*r, picture, answer);
+  return last_time_;
+}
+
+void ReplayDevice::collect_input(const Screen& picture, DeviceAnswer& answer) {
+  if (options_.at_recorded_pace) {
+    const ReplayScratch::AtHome home(scratch_);
+    DeviceAnswer window;
+    shown_on_.collect_input(picture, window);
+    heard(window, answer);
+  }
+  const ReplayRecord* r = take(ReplayCall::collect_input, answer);
+  if (r == nullptr) return;
+  if (r->stamp_us >= 0) pace_to(replay_seconds(r->stamp_us), picture, answer);
+  deliver(*r, picture, answer);
+}
+
+void ReplayDevice::wait_for_input(WaitKind kind, double, const Screen& picture,
+                                  DeviceAnswer& answer) {
+  show(picture, answer);
+  const ReplayRecord* r = take(wait_call(kind), answer);
+  if (r == nullptr) return;
+  if (r->stamp_us >= 0) pace_to(replay_seconds(r->stamp_us), picture, answer);
+  deliver(*r, picture, answer);
+}
+
+void ReplayDevice::wait_for_tick(double, const Screen& picture, DeviceAnswer& answer) {
+  show(picture, answer);
+  const ReplayRecord* r = take(ReplayCall::wait_for_tick, answer);
+  if (r == nullptr) return;
+  if (r->stamp_us >= 0) pace_to(replay_seconds(r->stamp_us), picture, answer);
+  deliver(*r, picture, answer);
+}
+
+void ReplayDevice::present(const Screen& picture, DeviceAnswer& answer) {
+  show(picture, answer);
+  const ReplayRecord* r = take(ReplayCall::present, answer);
+  if (r == nullptr) return;
+  if (r->stamp_us >= 0) pace_to(replay_seconds(r->stamp_us), picture, answer);
+  deliver(*r, picture, answer);
+}
+
+void ReplayDevice::text_printed(std::string_view text, bool end_line) {
+  shown_on_.text_printed(text, end_line);
+}
+
+int ReplayDevice::shut_down(int status, const Screen& picture) {
+  int exit_status = status;
+  if (!fault_ && !stopped_) {
+    if (next_ < log_.records.size() || (log_.end_status && *log_.end_status != status)) {
+      say("the session ended before its recording did (at line " +
+          std::to_string(next_ < log_.records.size() ? log_.records[next_].line : log_.last_line) +
+          "), so the file does not belong to this program");
+      fault_ = true;
+    } else if (!log_.end_status) {
+      say("the recording was cut short after line " + std::to_string(log_.last_line) +
+          ", as the session ended; the replay is whole but for the session's end");
+      fault_ = true;
+    }
+  }
+  {
+    const ReplayScratch::AtHome home(scratch_);
+    const int shown_status = shown_on_.shut_down(status, picture);
+    if (shown_status != status) exit_status = shown_status;
+  }
+  if (!options_.scores_path.empty()) {
+    const std::optional<std::string> table = scratch_.table();
+    scratch_.leave();
+    bool ok = true;
+    if (!table) {
+      std::remove(options_.scores_path.c_str());
+    } else {
+      std::FILE* out = std::fopen(options_.scores_path.c_str(), "wb");
+      ok = out != nullptr && std::fwrite(table->data(), 1, table->size(), out) == table->size();
+      if (out != nullptr) ok = std::fclose(out) == 0 && ok;
+    }
+    if (!ok) {
+      std::fprintf(stderr, "%s: cannot write %s\n", options_.program_name.c_str(),
+                   options_.scores_path.c_str());
+      if (exit_status == 0) exit_status = 1;
+    }
+  }
+  scratch_.leave();
+  return fault_ ? kReplayNotWhole : exit_status;
+}
+
+// ---- Starting -------------------------------------------------------------------------
+
+std::optional<ReplayLog> load_replay(const std::string& path, const std::string& program_name,
+                                     const std::string& version) {
+  const std::optional<std::string> bytes = file_bytes(path);
+  if (!bytes) {
+    std::fprintf(stderr, "%s: cannot read the replay %s\n", program_name.c_str(), path.c_str());
+    return std::nullopt;
+  }
+  ReplayParse parsed = parse_replay(*bytes);
+  if (!parsed.ok()) {
+    std::fprintf(stderr, "%s: %s is no replay this program can play: %s\n", program_name.c_str(),
+                 path.c_str(), parsed.error.c_str());
+    return std::nullopt;
+  }
+  if (parsed.log.header.program_version != version) {
+    std::fprintf(stderr,
+                 "%s: %s was recorded by version %s of the game, this is %s; it plays as long "
+                 "as the session follows its recording\n",
+                 program_name.c_str(), path.c_str(), parsed.log.header.program_version.c_str(),
+                 version.c_str());
+  }
+  return std::move(parsed.log);
+}
+
+std::unique_ptr<ReplayDevice> start_replay(ReplayLog log, Device& shown_on, ReplayScratch& scratch,
+                                           const std::string& table_name, ReplayOptions options) {
+  std::string error;
+  if (!scratch.enter(table_name, log.header.scores, error)) {
+    std::fprintf(stderr, "%s: %s\n", options.program_name.c_str(), error.c_str());
+    return nullptr;
+  }
+  return std::make_unique<ReplayDevice>(std::move(log), shown_on, scratch, std::move(options));
+}
+
+}  // namespace orvane

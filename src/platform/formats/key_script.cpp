@@ -1,0 +1,165 @@
+#include "platform/formats/key_script.h"
+
+#include <array>
+#include <cctype>
+
+#include "platform/pc/number_text.h"
+#include "platform/pc/pc_keys.h"
+
+namespace orvane {
+
+namespace {
+
+struct NamedKey {
+  std::string_view name;
+  PcKey key;
+};
+
+// Ordinary keys carry their character and the PC's scan code; extended keys
+// a zero character and the scan code.
+constexpr std::array<NamedKey, 27> kNamedKeys{{
+    {"esc", {27, scan::kEscape}},
+    {"enter", {13, scan::kEnter}},
+    {"backspace", {8, scan::kBackspace}},
+    {"tab", {9, scan::kTab}},
+    {"space", {32, scan::kSpace}},
+    {"up", {0, scan::kUp}},
+    {"down", {0, scan::kDown}},
+    {"left", {0, scan::kLeft}},
+    {"right", {0, scan::kRight}},
+    {"home", {0, scan::kHome}},
+    {"end", {0, scan::kEnd}},
+    {"pgup", {0, scan::kPgUp}},
+    {"pgdn", {0, scan::kPgDn}},
+    {"ins", {0, scan::kIns}},
+    {"del", {0, scan::kDel}},
+    {"f1", {0, scan::kF1}},
+    {"f2", {0, scan::kF1 + 1}},
+    {"f3", {0, scan::kF1 + 2}},
+    {"f4", {0, scan::kF1 + 3}},
+    {"f5", {0, scan::kF1 + 4}},
+    {"f6", {0, scan::kF1 + 5}},
+    {"f7", {0, scan::kF1 + 6}},
+    {"f8", {0, scan::kF1 + 7}},
+    {"f9", {0, scan::kF1 + 8}},
+    {"f10", {0, scan::kF1 + 9}},
+    {"f11", {0, scan::kF11}},
+    {"f12", {0, scan::kF12}},
+}};
+
+bool is_blank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+std::string lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// The blank-separated words of a line, up to a word that starts a comment.
+std::vector<std::string_view> words_of(std::string_view line) {
+  std::vector<std::string_view> words;
+  size_t at = 0;
+  while (at < line.size()) {
+    while (at < line.size() && is_blank(line[at])) ++at;
+    if (at == line.size()) break;
+    size_t end = at;
+    while (end < line.size() && !is_blank(line[end])) ++end;
+    const std::string_view word = line.substr(at, end - at);
+    if (word.front() == '#') break;
+    words.push_back(word);
+    at = end;
+  }
+  return words;
+}
+
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+std::optional<double> seconds_of(std::string_view word) {
+  const std::optional<double> value = decimal_number(word);
+  if (!value || *value < 0) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+std::optional<PcKey> key_by_name(std::string_view name) {
+  if (name.size() == 1) {
+    const auto c = static_cast<unsigned char>(name[0]);
+    if (c > 32 && c != 127) return PcKey{c, 0};
+    return std::nullopt;
+  }
+  const std::string wanted = lower(name);
+  for (const NamedKey& k : kNamedKeys) {
+    if (k.name == wanted) return k.key;
+  }
+  return std::nullopt;
+}
+
+ScriptParse parse_key_script(std::string_view text) {
+  ScriptParse result;
+  double last_wait = 0;
+  int number = 0;
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+
+    auto fail = [&](const std::string& why) {
+      result.error = "line " + std::to_string(number) + ": " + why;
+      return result;
+    };
+
+    size_t start = 0;
+    while (start < line.size() && is_blank(line[start])) ++start;
+    const size_t name_end = line.find_first_of(" \t", start);
+    const std::string_view command = line.substr(
+        start, name_end == std::string_view::npos ? line.size() - start : name_end - start);
+    if (command.empty() || command.front() == '#') continue;
+    const std::string_view rest =
+        name_end == std::string_view::npos ? std::string_view{} : line.substr(name_end + 1);
+
+    ScriptCommand c;
+    if (command == "wait") {
+      const std::vector<std::string_view> words = words_of(rest);
+      if (words.size() != 1) return fail("wait takes one number of seconds");
+      const std::optional<double> seconds = seconds_of(words[0]);
+      if (!seconds) return fail("not a number of seconds: " + std::string(words[0]));
+      if (*seconds < last_wait) return fail("wait goes back in time");
+      last_wait = *seconds;
+      c.kind = ScriptCommand::Kind::wait;
+      c.seconds = *seconds;
+    } else if (command == "key") {
+      const std::vector<std::string_view> words = words_of(rest);
+      if (words.empty()) return fail("key needs at least one key name");
+      c.kind = ScriptCommand::Kind::keys;
+      for (std::string_view word : words) {
+        const std::optional<PcKey> key = key_by_name(word);
+        if (!key) return fail("no such key: " + std::string(word));
+        c.keys.push_back(*key);
+      }
+    } else if (command == "type") {
+      if (rest.empty()) return fail("type needs text");
+      c.kind = ScriptCommand::Kind::keys;
+      for (char ch : rest) c.keys.push_back(PcKey{static_cast<uint8_t>(ch), 0});
+    } else if (command == "snap" || command == "text") {
+      const std::string_view path = trimmed(rest);
+      if (path.empty()) return fail(std::string(command) + " needs a file name");
+      c.kind = command == "snap" ? ScriptCommand::Kind::snap : ScriptCommand::Kind::text;
+      c.path = std::string(path);
+    } else {
+      return fail("unknown command: " + std::string(command));
+    }
+    result.script.commands.push_back(std::move(c));
+  }
+  return result;
+}
+
+}  // namespace orvane

@@ -1,0 +1,146 @@
+#pragma once
+// A replay: what crossed the device seam in one session, as a compact text
+// file. The program's course depends on nothing else (its arithmetic is its
+// own, its random numbers are seeded from the clock), so answering the same
+// calls with the same answers plays the same session again, to the last pixel.
+//
+// The file, one item a line:
+//   orvane-replay 1              the format and its version
+//   program 1.0.0                the program that recorded it
+//   adapter 9 2 1 0 80           the modes the adapter offered; 80: mode 1's 80 columns
+//   device counting loses-keys   counting takes time; a full buffer loses keys
+//   start 43200.5                the start's time of day, seconds since midnight
+//   scores 41 2241...            the score table at the start: its size and bytes in
+//                                hex, or "scores -" when there was none
+// then one line for each call of the program's on the device, in order:
+//   t 16667                      a clock reading: microseconds since the one before
+//   c  w  i  r  n  p             a keyboard read, a wait for a key, an idle wait, a
+//                                rest, a wait for the next tick, a present
+// After a call's letter (and a reading's microseconds), what it brought:
+//   @2500000 4800 1c0d !0        when (microseconds since start), the keys that
+//                                arrived (character code and scan code, in hex) and
+//                                the wish to end with a status
+//   = 2 35                       the 2 calls before (1 or 2, which brought nothing)
+//                                come 35 times more: a busy wait in a few bytes
+//   s orvane-001.png             a picture was saved during the call before
+//   x 0                          the session ended with this status: the file is whole
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/pc/pc_keys.h"
+
+namespace orvane {
+
+inline constexpr int kReplayFormatVersion = 1;
+inline constexpr std::string_view kReplayMagic = "orvane-replay";
+// Far beyond any session: a reading never goes past it.
+inline constexpr int64_t kLongestReplayUs = int64_t{1} << 52;
+
+// What the device told the program once, at the start, and what the session
+// found on disk.
+struct ReplayHeader {
+  std::string program_version;
+  // The answers to offers_mode for 9, 2, 1 and 0, in that order.
+  bool offers_mode[4] = {true, true, true, true};
+  bool offers_80_columns_in_mode_1 = true;
+  bool counting_takes_time = true;
+  bool full_buffer_loses_keys = false;
+  double start_time_of_day = 0;
+  std::optional<std::string> scores;  // the score file's bytes; none when it was missing
+};
+
+// Which call of the device a record answers.
+enum class ReplayCall : char {
+  read_time = 't',
+  collect_input = 'c',
+  wait_for_key = 'w',
+  wait_idle = 'i',
+  wait_rest = 'r',
+  wait_for_tick = 'n',
+  present = 'p',
+};
+
+// One call and its answer; or a repetition of the calls before it.
+struct ReplayRecord {
+  ReplayCall call = ReplayCall::collect_input;
+  int64_t delta_us = 0;   // read_time: microseconds since the reading before
+  int64_t stamp_us = -1;  // with keys or an end: when they came; -1 unknown
+  std::vector<PcKey> keys;
+  std::optional<int> end_status;
+  std::vector<std::string> pictures;  // saved during this call (a repetition: its last)
+  // A repetition: the `repeat_lines` records before it (calls that brought
+  // nothing) come `repeat_times` times more. 0 for a call.
+  size_t repeat_lines = 0;
+  uint32_t repeat_times = 0;
+  size_t line = 0;  // where it stands in the file (1 is the first)
+
+  bool plain() const {
+    return repeat_lines == 0 && keys.empty() && !end_status && pictures.empty();
+  }
+};
+
+// A device's reading in whole microseconds, as the file keeps it; and back.
+int64_t replay_microseconds(double seconds);
+double replay_seconds(int64_t microseconds);
+
+// The header's lines.
+std::string replay_header_text(const ReplayHeader& header);
+
+// Turns calls into the file's lines, one call at a time. Calls that bring
+// nothing and repeat (a busy wait reading the clock) are counted, not
+// written, until something else comes; so take() gives what can be written
+// now.
+class ReplayWriter {
+ public:
+  // A call; its repeat fields are not looked at.
+  void add(const ReplayRecord& record);
+  // A picture saved during the call added last.
+  void add_picture(std::string_view name);
+  // The session ended with this status.
+  void add_end(int status);
+  // The lines made since the last take().
+  std::string take();
+
+ private:
+  void add_plain(const std::string& line);
+  void write_plain(const std::string& line);
+  // Writes the repetition counted so far, and the calls held for it.
+  void end_repetition();
+  void write_other(const std::string& line);
+
+  std::string text_;
+  std::vector<std::string> recent_;  // the last plain lines written, up to 2
+  size_t period_ = 0;                // a repetition being counted: of this many lines
+  size_t phase_ = 0;                 // lines of the next round already seen
+  uint32_t times_ = 0;               // whole rounds counted
+  std::vector<std::string> held_;    // the lines of the round not yet whole
+};
+
+struct ReplayLog {
+  ReplayHeader header;
+  std::vector<ReplayRecord> records;
+  std::optional<int> end_status;  // the recorded session's end; none: cut short
+  size_t last_line = 0;           // the last line read whole
+};
+
+struct ReplayParse {
+  ReplayLog log;
+  std::string error;  // empty when the file can be played; else why not, with its line
+  bool ok() const { return error.empty(); }
+};
+
+// Reads a replay file's bytes. A file of another format or version, or with
+// a damaged line, is refused. A file whose end is missing (the session was
+// killed, or the file cut) is read up to its last whole line and can be
+// played that far: its end_status is empty.
+ReplayParse parse_replay(std::string_view text);
+
+// A picture name a replay may write: a plain file name in the folder it is
+// given, nothing that reaches elsewhere.
+bool is_plain_picture_name(std::string_view name);
+
+}  // namespace orvane

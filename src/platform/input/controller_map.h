@@ -1,0 +1,70 @@
+#pragma once
+// A game controller as the PC's keyboard: the d-pad and the left stick steer
+// in the eight directions as the keypad's cursor keys do, the buttons answer
+// the prompts. A name is typed on the keyboard: no button types a letter
+// that a name would take but A's "Y" and B's "N".
+//
+//   d-pad, left stick   Right, PgUp, Up, Home, Left, End, Down, PgDn (the
+//                       keypad's keys around 5, without Num Lock); the d-pad
+//                       wins while it is held
+//   Back, Start         Esc
+//   A, B                "Y", "N"
+//   any other button    the keypad's 5 without Num Lock: a key for "press any
+//                       key" that steers nothing and types nothing
+//   Guide               nothing: the desktop's own
+//
+// The buttons and axes are numbered as SDL's game controller API numbers
+// them (the window checks that they agree), so that the page of the
+// browser, which has no SDL, maps its controllers through the same table.
+
+#include <cstdint>
+#include <optional>
+
+#include "platform/pc/pc_keys.h"
+
+namespace orvane {
+
+namespace pad {
+inline constexpr int kA = 0, kB = 1, kX = 2, kY = 3, kBack = 4, kGuide = 5, kStart = 6,
+                     kLeftStick = 7, kRightStick = 8, kLeftShoulder = 9, kRightShoulder = 10,
+                     kDPadUp = 11, kDPadDown = 12, kDPadLeft = 13, kDPadRight = 14, kMisc1 = 15,
+                     kTouchpad = 20, kButtonCount = 21, kNoButton = -1;
+inline constexpr int kLeftX = 0, kLeftY = 1, kRightX = 2, kRightY = 3, kTriggerLeft = 4,
+                     kTriggerRight = 5;
+}  // namespace pad
+
+// The left stick counts as centred within this much of its 32767 either way.
+inline constexpr int kStickDeadZone = 8000;
+
+// A direction as the keypad lays them out round its centre key: 0 none, then
+// 1 right, 2 up and right, 3 up, 4 up and left, 5 left, 6 down and left,
+// 7 down, 8 down and right (the steering's own order).
+int pad_direction(bool up, bool down, bool left, bool right);
+// The stick's direction, by the nearest of the eight; SDL's y grows downwards.
+int stick_direction(int x, int y);
+// The keypad's cursor key for a direction (1 to 8).
+PcKey direction_key(int direction);
+// The key a button presses, if any; the d-pad's buttons steer instead.
+std::optional<PcKey> button_key(int button);
+
+// The browser's Gamepad API, in its standard layout: the button of a button
+// index (kNoButton for the triggers, which the controller API has as axes and
+// which steer nothing, as in the window), and an axis's -1 to 1 as the
+// controller API's -32768 to 32767.
+int standard_gamepad_button(int index);
+int16_t standard_gamepad_axis(double value);
+
+// One controller's d-pad and left stick, and where they point.
+class PadSteering {
+ public:
+  void button(int button, bool down);
+  void axis(int axis, int16_t value);
+  // The d-pad's direction while any of its buttons is held, else the stick's.
+  int direction() const;
+
+ private:
+  bool up_ = false, down_ = false, left_ = false, right_ = false;
+  int x_ = 0, y_ = 0;
+};
+
+}  // namespace orvane

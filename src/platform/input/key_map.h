@@ -1,0 +1,42 @@
+#pragma once
+// The desktop's keyboard as the PC's: which key press the game sees for each
+// key of today's keyboard. Characters come from the desktop's text input, so
+// they follow its layout; the keys without a character (cursor and paging
+// keys, function keys, the keypad) are decided here from the physical key.
+
+#include <SDL_keyboard.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/pc/pc_keys.h"
+
+namespace orvane {
+
+enum class KeyAction {
+  none,    // no PC key: modifiers, lock keys, keypad 5 without Num Lock, Alt combinations
+  pc_key,  // the key `key`
+  text,    // the character arrives as text input; the key itself gives nothing
+  toggle_fullscreen,  // Alt+Enter: the window's, never the game's
+  screenshot,         // PrintScreen or Ctrl+F5: the window's, never the game's
+};
+
+struct KeyMeaning {
+  KeyAction action = KeyAction::none;
+  PcKey key{};
+};
+
+// The meaning of a key press: its layout's keycode, its physical scancode and
+// the modifiers held (KMOD_*), Num Lock among them.
+KeyMeaning map_key(SDL_Keycode keycode, SDL_Scancode scancode, uint16_t modifiers);
+
+// Shift, Ctrl, Alt, AltGr, the logo keys, the lock keys: held or pressed for
+// another key's sake.
+bool is_modifier_or_lock(SDL_Scancode scancode);
+
+// The PC's character codes (code page 437) of a piece of text input, in
+// order; characters the PC cannot type are left out.
+std::string pc_characters(std::string_view utf8);
+
+}  // namespace orvane

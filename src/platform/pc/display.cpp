@@ -1,0 +1,41 @@
+#include "platform/pc/display.h"
+
+#include "platform/pc/screen.h"
+#include "platform/platform.h"
+
+namespace orvane {
+
+namespace {
+
+bool is_mode_code(int16_t mode) {
+  return mode == 9 || mode == 2 || mode == 1 || mode == 0;
+}
+
+}  // namespace
+
+int16_t set_display_mode(Platform& pc, int16_t mode) {
+  if (!is_mode_code(mode) || !pc.device.offers_mode(mode)) return kNoSuchMode;
+  reset_screen(pc.screen, mode);
+  return 0;
+}
+
+int16_t set_text_width(Platform& pc, int16_t columns) {
+  const ModeInfo& info = pc.screen.info;
+  if (columns == info.text_columns) return 0;
+  if (columns == 80 && info.mode == 1) {
+    if (!pc.device.offers_80_columns_in_mode_1()) return kNoSuchMode;
+    reset_screen(pc.screen, 2);
+    return 0;
+  }
+  return kNoSuchMode;
+}
+
+void clear_screen(Platform& pc) {
+  reset_screen(pc.screen, pc.screen.info.mode);
+}
+
+void present_picture(Platform& pc) {
+  present_screen(pc);
+}
+
+}  // namespace orvane
