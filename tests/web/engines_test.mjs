@@ -37,16 +37,21 @@ const pause = ms => new Promise(resolve => setTimeout(resolve, ms));
 // The watcher is the page's first script, so it hears every uncaught
 // exception, rejected promise, console.error and file that failed to load, in
 // every engine alike (WebDriver has no console of its own to read).
-const watcher = `<script>
-window.engineTest = { errors: [] };
-addEventListener('error', e => engineTest.errors.push(e instanceof ErrorEvent
-  ? 'uncaught: ' + (e.error && e.error.stack ? e.error.stack : e.message)
-  : 'failed to load: ' + (e.target.src || e.target.href || e.target.tagName)), true);
-addEventListener('unhandledrejection', e =>
-  engineTest.errors.push('unhandled rejection: ' + (e.reason && e.reason.stack ? e.reason.stack : e.reason)));
+// An error as its message and where it was thrown: Firefox's stack names no
+// message, Chromium's names it first.
+const watcher = `<script>(() => {
+const errors = [];
+window.engineTest = { errors };
+const described = (error, otherwise) => error instanceof Error
+  ? error + ' at ' + ((error.stack || '').split('\\n').find(line => /:\\d+:\\d+/.test(line)) || '?').trim()
+  : String(error === undefined ? otherwise : error);
+addEventListener('error', e => errors.push(e instanceof ErrorEvent
+  ? 'uncaught ' + described(e.error, e.message)
+  : 'failed to load ' + (e.target.src || e.target.href || e.target.tagName)), true);
+addEventListener('unhandledrejection', e => errors.push('unhandled rejection ' + described(e.reason)));
 const consoleError = console.error;
-console.error = (...what) => { engineTest.errors.push('console.error: ' + what.join(' ')); consoleError.apply(console, what); };
-</script>`;
+console.error = (...what) => { errors.push('console.error: ' + what.join(' ')); consoleError.apply(console, what); };
+})();</script>`;
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css',
                 '.wasm': 'application/wasm', '.png': 'image/png', '.json': 'application/json',
                 '.webmanifest': 'application/manifest+json' };
