@@ -131,6 +131,21 @@ const webdriverKeys = { Backspace: '\uE003', Tab: '\uE004', Enter: '\uE006', Shi
                         ArrowLeft: '\uE012', ArrowUp: '\uE013', ArrowRight: '\uE014',
                         ArrowDown: '\uE015', F1: '\uE031' };
 
+// The X servers and drivers started here, ended here also when the test is
+// interrupted (puppeteer ends its own browsers).
+const children = new Set();
+function ours(child) {
+  children.add(child);
+  child.on('exit', () => children.delete(child));
+  return child;
+}
+for (const signal of ['SIGINT', 'SIGTERM']) {
+  process.on(signal, () => {
+    for (const child of children) child.kill();
+    process.exit(130);
+  });
+}
+
 function freePort() {
   return new Promise((resolve, reject) => {
     const probe = net.createServer();
@@ -147,8 +162,8 @@ function freePort() {
 async function startXvfb() {
   const first = 100 + (process.pid % 800);
   for (let n = first; n < first + 40; ++n) {
-    const xvfb = spawn('Xvfb', [`:${n}`, '-displayfd', '3', '-screen', '0', '1280x1024x24',
-                                '-nolisten', 'tcp'], { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
+    const xvfb = ours(spawn('Xvfb', [`:${n}`, '-displayfd', '3', '-screen', '0', '1280x1024x24',
+                                '-nolisten', 'tcp'], { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] }));
     const number = await new Promise(resolve => {
       let text = '';
       xvfb.stdio[3].on('data', chunk => {
@@ -171,8 +186,8 @@ async function webkitDriver() {
   if (!driverBinary || !browserBinary) throw new Error('no WebKitWebDriver and MiniBrowser (webkit2gtk-driver)');
   const x = await startXvfb();
   const port = await freePort();
-  const driver = spawn(driverBinary, [`--port=${port}`], { env: { ...process.env, DISPLAY: x.display },
-                                                          stdio: ['ignore', 'ignore', 'pipe'] });
+  const driver = ours(spawn(driverBinary, [`--port=${port}`], {
+    env: { ...process.env, DISPLAY: x.display }, stdio: ['ignore', 'ignore', 'pipe'] }));
   let driverLog = '';
   driver.stderr.on('data', chunk => { driverLog += chunk; });
   const base = `http://127.0.0.1:${port}`;
