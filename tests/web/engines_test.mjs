@@ -310,6 +310,7 @@ function pageState() {
            status: text('status'), ended: window.orvaneStats ? window.orvaneStats.ended : null,
            endedShown: !document.getElementById('ended').hidden, endedText: text('ended-text'),
            offerHasKeys: document.activeElement === document.getElementById('again'),
+           fullScreen: document.fullscreenElement ? document.fullscreenElement.id : null,
            errors: window.engineTest ? window.engineTest.errors : ['the watcher is missing'] };
 }
 
@@ -377,6 +378,17 @@ const expectations = {
     const then = await page.evaluate(canvasDigest);
     return { ok: now !== state.before && now === then, saw: now === state.before ? 'the same picture' : now === then ? 'a new picture' : 'a picture still changing' };
   },
+  // Full screen, or where the engine refuses it the page's sentence.
+  async fullScreen(page, state, step) {
+    const s = await page.evaluate(pageState);
+    const refused = step.refusedIn.includes(engineName) && /^No full screen: ./.test(s.status);
+    return { ok: s.fullScreen === 'stage' || refused,
+             saw: `full screen: ${s.fullScreen}, status line "${s.status}"` };
+  },
+  async windowed(page) {
+    const s = await page.evaluate(pageState);
+    return { ok: s.fullScreen === null, saw: `full screen: ${s.fullScreen}, status line "${s.status}"` };
+  },
   async standsStill(page) {
     const before = await page.evaluate(canvasDigest);
     await pause(1200);
@@ -410,6 +422,13 @@ const session = [
     keys: ['ArrowLeft', 'ArrowUp', 'Home', 'ArrowDown', 'F1', 'Backspace'], gap: 120,
     expect: 'keptFromBrowser', within: 2000 },
   { say: 'an arrow held steers the target\'s picture its way, one and then the other', steer: 2000 },
+  // Firefox refuses every request for full screen from a page its WebDriver
+  // drives (the page never has the focus there): what the page does then is
+  // the path tested in Firefox. Keyboard Lock, which only Chromium has, goes
+  // with full screen.
+  { say: 'Alt+Enter fills the screen with the picture (Firefox: the page says it has none)',
+    keys: ['Alt+Enter'], expect: 'fullScreen', refusedIn: ['firefox'], within: 3000 },
+  { say: 'Alt+Enter again gives the window back', keys: ['Alt+Enter'], expect: 'windowed', within: 3000 },
   { say: 'Esc stops the run at once, its picture in view', keys: ['Escape'], expect: 'standsStill', within: 3000 },
   { say: 'N at the prompt asks for a name', keys: ['n'], expect: 'answered', within: 3000 },
   { say: 'the name typed is shown', keys: ['R', 'e', 'n'], gap: 60, expect: 'answered', within: 3000 },
@@ -425,10 +444,12 @@ const session = [
     click: '#again', expect: 'reloadedTable', within: 20000 },
 ];
 
+// Keys one after another; 'Alt+Enter' holds Alt while Enter goes down and up.
 async function press(page, keys, gap) {
-  for (const key of keys) {
-    await page.down(key);
-    await page.up(key);
+  for (const chord of keys) {
+    const held = chord.length > 1 ? chord.split('+') : [chord];
+    for (const key of held) await page.down(key);
+    for (const key of held.reverse()) await page.up(key);
     if (gap) await pause(gap);
   }
 }
@@ -495,7 +516,7 @@ async function play(engine) {
       const deadline = Date.now() + step.within;
       do {
         try {
-          result = await expectations[step.expect](page, state);
+          result = await expectations[step.expect](page, state, step);
         } catch (error) {
           // A page that is just reloading cannot answer.
           result = { ok: false, saw: error.message };
