@@ -1,9 +1,9 @@
 // The game's page in the three engines players open it in: Chromium (Chrome,
 // Edge), Firefox, and WebKit (Safari, every browser on an iPhone or iPad).
 // One whole session, written down once as a list of steps, is played in each
-// engine with real key events: the title, a run steered with the arrows, Esc,
-// the prompt, a name, the table, the closing pages, the offer to play again
-// and the table found after the reload. Each engine must show no error on
+// engine with real key events: the title, a run steered with the arrows, full
+// screen and back, Esc, the prompt, a name, the table, the closing pages, the
+// offer to play again and the table found after the reload. Each engine must show no error on
 // the page and throw nothing uncaught. Debian's packages: chromium and
 // firefox-esr through puppeteer-core (DevTools and WebDriver BiDi), WebKitGTK's
 // MiniBrowser through WebKitWebDriver, the W3C WebDriver over HTTP, on an X
@@ -341,6 +341,7 @@ function features() {
     ['gamepads', !!navigator.getGamepads],
     ['persistent storage', !!(navigator.storage && navigator.storage.persist)],
     ['touch events', 'ontouchstart' in window], ['a secure context', window.isSecureContext],
+    ['a service worker in control', !!(navigator.serviceWorker && navigator.serviceWorker.controller)],
   ];
 }
 
