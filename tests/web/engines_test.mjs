@@ -346,9 +346,11 @@ function features() {
 }
 
 // ---- The session, one list of steps for every engine -----------------------------
-// A step does something (keys pressed one after another, `gap` ms apart, or
-// held for `hold` ms), then waits up to `within` ms for what it expects. The
-// expectations read the page through the driver; each says what it saw.
+// A step does something (keys pressed one after another, `gap` ms apart, a
+// click, or the arrows held to steer), then waits up to `within` ms for what
+// it expects; the session goes on past a step that failed only if it says
+// `goOn`. The expectations read the page through the driver; each says what
+// it saw.
 const ready = () => window.orvaneStats && window.orvaneStats.firstStrokeMs !== null && !window.reloading;
 const expected = [...Buffer.from('"Ren' + ' '.repeat(27) + '",1,0,0\r\n')];
 const same = (a, b) => JSON.stringify(a) === JSON.stringify(b);
@@ -377,7 +379,8 @@ const expectations = {
     const now = await page.evaluate(canvasDigest);
     await pause(250);
     const then = await page.evaluate(canvasDigest);
-    return { ok: now !== state.before && now === then, saw: now === state.before ? 'the same picture' : now === then ? 'a new picture' : 'a picture still changing' };
+    return { ok: now !== state.before && now === then,
+             saw: now === state.before ? 'the same picture' : now === then ? 'a new picture' : 'a picture still changing' };
   },
   // Full screen, or where the engine refuses it the page's sentence.
   async fullScreen(page, state, step) {
@@ -421,15 +424,16 @@ const session = [
   { say: 'a run: the camera frame', expect: 'camera', within: 15000 },
   { say: 'the arrows, Home, F1 and Backspace are the game\'s, not the browser\'s',
     keys: ['ArrowLeft', 'ArrowUp', 'Home', 'ArrowDown', 'F1', 'Backspace'], gap: 120,
-    expect: 'keptFromBrowser', within: 2000 },
+    expect: 'keptFromBrowser', within: 2000, goOn: true },
   { say: 'an arrow held steers the target\'s picture its way, one and then the other', steer: 2000 },
   // Firefox refuses every request for full screen from a page its WebDriver
-  // drives (the page never has the focus there): what the page does then is
-  // the path tested in Firefox. Keyboard Lock, which only Chromium has, goes
-  // with full screen.
+  // drives (nor has the page the focus there): what the page does then is the
+  // path tested in Firefox. Keyboard Lock, which only Chromium has, goes with
+  // full screen.
   { say: 'Alt+Enter fills the screen with the picture (Firefox: the page says it has none)',
-    keys: ['Alt+Enter'], expect: 'fullScreen', refusedIn: ['firefox'], within: 3000 },
-  { say: 'Alt+Enter again gives the window back', keys: ['Alt+Enter'], expect: 'windowed', within: 3000 },
+    keys: ['Alt+Enter'], expect: 'fullScreen', refusedIn: ['firefox'], within: 3000, goOn: true },
+  { say: 'Alt+Enter again gives the window back', keys: ['Alt+Enter'], expect: 'windowed', within: 3000,
+    goOn: true },
   { say: 'Esc stops the run at once, its picture in view', keys: ['Escape'], expect: 'standsStill', within: 3000 },
   { say: 'N at the prompt asks for a name', keys: ['n'], expect: 'answered', within: 3000 },
   { say: 'the name typed is shown', keys: ['R', 'e', 'n'], gap: 60, expect: 'answered', within: 3000 },
@@ -525,7 +529,8 @@ async function play(engine) {
         if (!result.ok) await pause(100);
       } while (!result.ok && Date.now() < deadline);
       check(result.ok, `${step.say} (${result.saw})`);
-      if (!result.ok && step.expect !== 'keptFromBrowser') break;
+      // The rest of the session needs the game where this step leaves it.
+      if (!result.ok && !step.goOn) break;
     }
     const s = await page.evaluate(pageState);
     check(s.started && !/could not|failed|error/i.test(s.status + ' ' + s.loading),
