@@ -185,13 +185,8 @@ async function webkitDriver() {
            '/usr/lib/aarch64-linux-gnu/webkit2gtk-4.1/MiniBrowser', 'MiniBrowser']);
   if (!driverBinary || !browserBinary) throw new Error('no WebKitWebDriver and MiniBrowser (webkit2gtk-driver)');
   const x = await startXvfb();
-  const port = await freePort();
-  const driver = ours(spawn(driverBinary, [`--port=${port}`], {
-    env: { ...process.env, DISPLAY: x.display }, stdio: ['ignore', 'ignore', 'pipe'] }));
-  let driverLog = '';
-  driver.stderr.on('data', chunk => { driverLog += chunk; });
-  const base = `http://127.0.0.1:${port}`;
-  const stop = () => { driver.kill(); x.process.kill(); };
+  let driver = null, driverLog = '', base = '';
+  const stop = () => { if (driver) driver.kill(); x.process.kill(); };
   async function call(method, route, body) {
     const response = await fetch(base + route, {
       method, headers: { 'Content-Type': 'application/json' },
@@ -204,13 +199,29 @@ async function webkitDriver() {
     return answer.value;
   }
   try {
-    for (let i = 0; ; ++i) {
-      try {
-        if ((await call('GET', '/status')).ready) break;
-      } catch (error) {
-        if (i > 100) throw new Error(`WebKitWebDriver did not start: ${error.message} ${driverLog}`);
+    // The driver ends at once if another program took its port meanwhile:
+    // then another port.
+    for (let attempt = 0; !driver; ++attempt) {
+      const port = await freePort();
+      const started = ours(spawn(driverBinary, [`--port=${port}`], {
+        env: { ...process.env, DISPLAY: x.display }, stdio: ['ignore', 'ignore', 'pipe'] }));
+      let ended = false;
+      started.on('exit', () => { ended = true; });
+      driverLog = '';
+      started.stderr.on('data', chunk => { driverLog += chunk; });
+      base = `http://127.0.0.1:${port}`;
+      for (let i = 0; !ended; ++i) {
+        try {
+          if ((await call('GET', '/status')).ready) { driver = started; break; }
+        } catch (error) {
+          if (i > 200) {
+            started.kill();
+            throw new Error(`WebKitWebDriver did not start: ${error.message} ${driverLog}`);
+          }
+        }
+        await pause(50);
       }
-      await pause(50);
+      if (!driver && attempt >= 4) throw new Error(`WebKitWebDriver ended: ${driverLog}`);
     }
     const session = await call('POST', '/session', { capabilities: { alwaysMatch: {
       'webkitgtk:browserOptions': { binary: browserBinary, args: ['--automation'] } } } });
