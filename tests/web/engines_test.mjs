@@ -353,6 +353,7 @@ function features() {
     ['persistent storage', !!(navigator.storage && navigator.storage.persist)],
     ['touch events', 'ontouchstart' in window], ['a secure context', window.isSecureContext],
     ['a service worker in control', !!(navigator.serviceWorker && navigator.serviceWorker.controller)],
+    ['the page shown', document.visibilityState === 'visible'], ['the focus', document.hasFocus()],
   ];
 }
 
