@@ -25,8 +25,7 @@ double counted_loop(double limit);
 float short_delay_limit(float loop_calibration);
 
 // How long short_delay's counted loop lasts at this loop speed: its passes
-// times the time of one. 0 where it makes none (a negative loop_calibration,
-// left by a measurement across midnight).
+// times the time of one. 0 where it makes none (a limit below 1).
 double counted_pause_seconds(float loop_calibration);
 
 // One stage of the measurement: the loop's limit, and what its elapsed time
@@ -36,8 +35,10 @@ struct CalibrationStage {
   float divisor;
 };
 
-// The measurement itself, over any clock and loop: runs the stages in order
-// until one lasts at least 0.1 s (or the last), and returns loop_calibration.
+// The measurement itself, over any clock and loop: runs the four stages of
+// 1000, 10000, 50000 and 100000 passes in order until one lasts at least
+// 0.1 s (or the last), and returns loop_calibration: the time of 1000 passes,
+// and 0.005 where even the last stage saw no tick.
 float measure_loop_calibration(const std::function<float()>& read_clock,
                                const std::function<void(double)>& run_loop);
 
