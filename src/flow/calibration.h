@@ -16,9 +16,10 @@ void select_display_mode(Platform& pc, Game& game);
 // sleeps through it (the calibration alone is counted for real).
 void short_delay(Platform& pc, const Game& game);
 
-// The counted loop both of them use: a counter in memory, compared with the
-// limit before every pass and stepped after it; limit 1000 gives 1000 passes,
-// a limit below 1 none. Returns the passes made.
+// The counted loop the measurement times, and whose passes short_delay lasts:
+// a counter in memory, compared with the limit before every pass and stepped
+// after it; limit 1000 gives 1000 passes, a limit below 1 none. Returns the
+// passes made.
 double counted_loop(double limit);
 
 // The limit short_delay counts to: 100 / loop_calibration, as a 32-bit real.
