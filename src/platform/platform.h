@@ -100,7 +100,7 @@ void collect_keys(Platform& pc);
 // keyboard read.
 void wait_for_input(Platform& pc, WaitKind kind, double until);
 void wait_for_tick(Platform& pc, double next_tick);
-void present_screen(Platform& pc);
+void present_picture(Platform& pc);
 
 // What the platform does with a device's answer.
 void take_answer(Platform& pc, DeviceAnswer& answer);

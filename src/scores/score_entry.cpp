@@ -16,10 +16,10 @@ namespace {
 
 // A name whose first ten characters are blank is the player's way to skip
 // the score keeping.
-constexpr int kBlankTestWidth = 10;
+constexpr int blank_test_width = 10;
 
 bool is_blank_name(const std::string& name) {
-  return std::string_view(name).substr(0, kBlankTestWidth).find_first_not_of(' ') ==
+  return std::string_view(name).substr(0, blank_test_width).find_first_not_of(' ') ==
          std::string_view::npos;
 }
 
@@ -89,7 +89,7 @@ void enter_score(Platform& pc, int16_t game_id, const PlayTotals& totals) {
   close_file(pc);
   unlock_score_file(pc);
 
-  show_score_table(pc, game_id, kTrue);
+  show_score_table(pc, game_id, true_flag);
 }
 
 void rank_score_table(ScoreTable& table) {
