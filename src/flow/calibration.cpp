@@ -17,7 +17,7 @@ namespace {
 // lasts at least a tenth of a second (or the last) gives the time of 1000
 // passes. A shorter one is too coarse to trust, the clock moving only with
 // the tick.
-constexpr std::array<CalibrationStage, 4> kStages{{
+constexpr std::array<CalibrationStage, 4> stages{{
     {1000, 1},
     {10000, 10},
     {50000, 50},
@@ -25,7 +25,7 @@ constexpr std::array<CalibrationStage, 4> kStages{{
 }};
 
 // What a measurement gives when the clock never advanced.
-constexpr float kCalibrationWithoutTicks = 0.005f;
+constexpr float calibration_without_ticks = 0.005f;
 
 }  // namespace
 
@@ -45,16 +45,16 @@ float short_delay_limit(float loop_calibration) {
 float measure_loop_calibration(const std::function<float()>& read_clock,
                                const std::function<void(double)>& run_loop) {
   float calibration = 0;
-  for (size_t stage = 0; stage < kStages.size(); ++stage) {
+  for (size_t stage = 0; stage < stages.size(); ++stage) {
     const float t0 = read_clock();
-    run_loop(kStages[stage].limit);
+    run_loop(stages[stage].limit);
     const float t1 = read_clock();
     // Measured as the flight measures its frames: a stage that passes
     // midnight, where the clock falls back to 0, lasts what it lasted.
     const auto e = static_cast<float>(clock_interval(t0, t1));
-    calibration = e / kStages[stage].divisor;
+    calibration = e / stages[stage].divisor;
     if (!(e < 0.1f)) break;
-    if (stage + 1 == kStages.size() && calibration == 0) calibration = kCalibrationWithoutTicks;
+    if (stage + 1 == stages.size() && calibration == 0) calibration = calibration_without_ticks;
   }
   return calibration;
 }
@@ -89,12 +89,12 @@ void short_delay(Platform& pc, const Game& game) {
 void select_display_mode(Platform& pc, Game& game) {
   game.display_mode = 9;
   game.display_error = set_display_mode(pc, 9);
-  if (game.display_error == kNoSuchMode) {
+  if (game.display_error == no_such_mode) {
     game.display_error = 0;
     game.display_mode = 2;
     game.display_error = set_display_mode(pc, 2);
   }
-  if (game.display_error == kNoSuchMode) {
+  if (game.display_error == no_such_mode) {
     game.display_error = 0;
     game.display_mode = 1;
     game.display_error = set_display_mode(pc, 1);
@@ -102,7 +102,7 @@ void select_display_mode(Platform& pc, Game& game) {
     const int16_t width_error = set_text_width(pc, 80);
     if (width_error != 0) game.display_error = width_error;
   }
-  if (game.display_error == kNoSuchMode) {
+  if (game.display_error == no_such_mode) {
     game.display_mode = 0;
     set_display_mode(pc, 0);
     set_text_width(pc, 80);

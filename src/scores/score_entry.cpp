@@ -17,10 +17,10 @@ namespace {
 
 // A name whose first ten characters are blank is the player's way to skip
 // the score keeping.
-constexpr int kBlankTestWidth = 10;
+constexpr int blank_test_width = 10;
 
 bool is_blank_name(const std::string& name) {
-  return std::string_view(name).substr(0, kBlankTestWidth).find_first_not_of(' ') ==
+  return std::string_view(name).substr(0, blank_test_width).find_first_not_of(' ') ==
          std::string_view::npos;
 }
 
@@ -33,10 +33,10 @@ float row_percentage(int16_t attacks, int16_t destroyed) {
   return static_cast<float>(ratio * 100.0);
 }
 
-constexpr std::string_view kNameHeading = "ENTER YOUR NAME FOR SCORE KEEPING ";
-constexpr std::string_view kNamePrompt = "PRESS RETURN TO IGNORE THIS FEATURE ";
+constexpr std::string_view name_heading = "ENTER YOUR NAME FOR SCORE KEEPING ";
+constexpr std::string_view name_prompt = "PRESS RETURN TO IGNORE THIS FEATURE ";
 // The rows the entry takes where the name cannot follow the prompt on its row.
-constexpr int kNarrowEntryRows = 3;
+constexpr int narrow_entry_rows = 3;
 
 std::string padded(std::string_view text, int columns) {
   std::string row(text);
@@ -54,15 +54,15 @@ std::string padded(std::string_view text, int columns) {
 // nothing of what stood there is left beside it.
 std::string ask_for_name(Platform& pc) {
   const int columns = pc.screen.info.text_columns;
-  if (kNamePrompt.size() + kNameWidth <= static_cast<size_t>(columns)) {
-    print_text(pc, kNameHeading, EndLine::yes);
-    return read_line(pc, kNamePrompt, kNameWidth);
+  if (name_prompt.size() + name_width <= static_cast<size_t>(columns)) {
+    print_text(pc, name_heading, EndLine::yes);
+    return read_line(pc, name_prompt, name_width);
   }
-  constexpr int kFirstRow = kTextRows - kNarrowEntryRows + 1;
-  if (pc.screen.cursor_row > kFirstRow) move_cursor(pc, kFirstRow, 1);
-  print_text(pc, padded(kNameHeading, columns), EndLine::yes);
-  print_text(pc, padded(kNamePrompt, columns), EndLine::yes);
-  return read_line(pc, "", kNameWidth);
+  constexpr int first_row = text_rows - narrow_entry_rows + 1;
+  if (pc.screen.cursor_row > first_row) move_cursor(pc, first_row, 1);
+  print_text(pc, padded(name_heading, columns), EndLine::yes);
+  print_text(pc, padded(name_prompt, columns), EndLine::yes);
+  return read_line(pc, "", name_width);
 }
 
 }  // namespace
@@ -121,7 +121,7 @@ void enter_score(Platform& pc, int16_t game_id, const PlayTotals& totals) {
   close_file(pc);
   unlock_score_file(pc);
 
-  show_score_table(pc, game_id, kTrue);
+  show_score_table(pc, game_id, true_flag);
 }
 
 void rank_score_table(ScoreTable& table) {

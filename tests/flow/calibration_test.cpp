@@ -19,7 +19,7 @@ using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 
 // The clock's day: 1573040 ticks, a little short of 86400 s.
-constexpr double kClockDay = kTicksPerDay / kTicksPerSecond;
+constexpr double clock_day = ticks_per_day / ticks_per_second;
 
 // A clock that lets each stage of the measurement last a given time, and a
 // loop that only records the limits it was asked to count to. The clock
@@ -38,7 +38,7 @@ struct FakeStages {
             since_start += limits.size() <= elapsed.size() ? elapsed[limits.size() - 1] : 0;
           stage_open = !stage_open;
           double reading = double{start} + since_start;
-          if (reading >= kClockDay) reading -= kClockDay;
+          if (reading >= clock_day) reading -= clock_day;
           return static_cast<float>(reading);
         },
         [this](double limit) { limits.push_back(limit); });
@@ -63,7 +63,7 @@ TEST_P(CalibrationStages, EndsOnTheFirstStageOfAtLeastATenthOfASecond) {
   // Just before midnight the readings are a float's 1/128 s apart: the first
   // one is taken exactly there, and a stage that ends before midnight lasts
   // a whole number of them; those after it fall back near 0.
-  if (c.midnight_after >= 0) fake.start = static_cast<float>(kClockDay - c.midnight_after);
+  if (c.midnight_after >= 0) fake.start = static_cast<float>(clock_day - c.midnight_after);
   EXPECT_NEAR(fake.calibrate(), c.calibration, c.calibration * 1e-5) << c.what;
   EXPECT_EQ(fake.limits.size(), c.stages_run) << c.what;
 }

@@ -256,7 +256,7 @@ struct EntryScreenCase {
   friend void PrintTo(const EntryScreenCase& c, std::ostream* os) { *os << "mode " << c.mode; }
 };
 
-constexpr const char* kThirty = "PLAYER WITH A NAME OF THIRTY Z";
+constexpr const char* thirty_characters = "PLAYER WITH A NAME OF THIRTY Z";
 
 class EntryScreen : public ::testing::TestWithParam<EntryScreenCase> {};
 
@@ -284,7 +284,7 @@ TEST_P(EntryScreen, AThirtyCharacterNameFitsAndLeavesTheScreenAboveAsItWas) {
   ASSERT_EQ(pc.screen.cursor_row, 24);
   const Screen before = pc.screen;
 
-  device.answers = {kThirty, "\r", " "};
+  device.answers = {thirty_characters, "\r", " "};
   enter_score(pc, game_id, PlayTotals{1, 1, 100});
   ASSERT_EQ(device.pictures.size(), 3u);
   const Screen& typed = device.pictures[1];  // the whole name typed, before Enter
@@ -301,26 +301,26 @@ TEST_P(EntryScreen, AThirtyCharacterNameFitsAndLeavesTheScreenAboveAsItWas) {
   EXPECT_TRUE(std::equal(before.pixels.begin(), before.pixels.begin() + picture_above,
                          typed.pixels.begin()))
       << "the picture above the entry moved";
-  EXPECT_EQ(read_file(score_file_name), record(kThirty, 1, 1, "100"));
+  EXPECT_EQ(read_file(score_file_name), record(thirty_characters, 1, 1, "100"));
 }
 
 // 80 columns: the name follows the prompt on row 25. Mode 1's 40: the prompt
 // keeps its row and the name has the bottom row to itself; the entry's three
 // rows take the answered question's second row.
-INSTANTIATE_TEST_SUITE_P(Modes, EntryScreen,
-                         ::testing::Values(
-                             EntryScreenCase{
-                                 9,
-                                 24,
-                                 {"ENTER YOUR NAME FOR SCORE KEEPING",
-                                  std::string("PRESS RETURN TO IGNORE THIS FEATURE ") + kThirty}},
-                             EntryScreenCase{1,
-                                             23,
-                                             {"ENTER YOUR NAME FOR SCORE KEEPING",
-                                              "PRESS RETURN TO IGNORE THIS FEATURE", kThirty}}),
-                         [](const ::testing::TestParamInfo<EntryScreenCase>& info) {
-                           return "mode_" + std::to_string(info.param.mode);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Modes, EntryScreen,
+    ::testing::Values(EntryScreenCase{9,
+                                      24,
+                                      {"ENTER YOUR NAME FOR SCORE KEEPING",
+                                       std::string("PRESS RETURN TO IGNORE THIS FEATURE ") +
+                                           thirty_characters}},
+                      EntryScreenCase{1,
+                                      23,
+                                      {"ENTER YOUR NAME FOR SCORE KEEPING",
+                                       "PRESS RETURN TO IGNORE THIS FEATURE", thirty_characters}}),
+    [](const ::testing::TestParamInfo<EntryScreenCase>& info) {
+      return "mode_" + std::to_string(info.param.mode);
+    });
 
 }  // namespace
 }  // namespace orvane::testing

@@ -31,8 +31,8 @@ bool write_screenshot_png(const Screen& screen, const std::string& path, std::st
 // is saved the name it was saved under, the player's sign that it was.
 class WindowTitle {
  public:
-  static constexpr const char* kGameName = "Orvane";
-  static constexpr double kSavedNameShownFor = 3;
+  static constexpr const char* game_name = "Orvane";
+  static constexpr double saved_name_shown_for = 3;
 
   const std::string& text() const { return text_; }
   // A picture was saved as `file_name` at `now`, seconds since start.
@@ -43,7 +43,7 @@ class WindowTitle {
   double changes_back_at() const { return until_; }
 
  private:
-  std::string text_ = kGameName;
+  std::string text_ = game_name;
   double until_ = -1;
 };
 
