@@ -119,7 +119,7 @@ BrowserDevice::BrowserDevice() : time_of_day_(local_time_of_day()), start_ms_(we
 }
 
 bool BrowserDevice::offers_mode(int16_t mode) {
-  return mode == 9 || mode == 2 || mode == 1 || mode == 0;
+  return is_mode_code(mode);
 }
 
 double BrowserDevice::now() const {
@@ -272,7 +272,7 @@ void BrowserDevice::present_if_changed(const Screen& picture, DeviceAnswer& answ
   const PixelRect all{0, 0, picture.info.width, picture.info.height};
   const PixelRect changed = whole ? all : picture.dirty;
   if (!changed.empty()) {
-    const std::vector<Rgb>& palette = mode_palette(picture.info.mode);
+    const std::span<const Rgb> palette = mode_palette(picture.info.mode);
     static_assert(sizeof(Rgb) == 3, "the page reads the palette as bytes r, g, b");
     web_present(picture.pixels.data(), picture.info.width, picture.info.height, changed.x0,
                 changed.y0, changed.x1, changed.y1, &palette.front().r,

@@ -121,7 +121,7 @@ void WindowDevice::close() {
 }
 
 bool WindowDevice::offers_mode(int16_t mode) {
-  return mode == 9 || mode == 2 || mode == 1 || mode == 0;
+  return is_mode_code(mode);
 }
 
 double WindowDevice::event_time(uint32_t timestamp) const {
