@@ -11,8 +11,6 @@ namespace orvane {
 
 namespace {
 
-constexpr uint8_t escape = 27;
-
 const char* call_name(ReplayCall call) {
   switch (call) {
     case ReplayCall::read_time:
@@ -150,7 +148,7 @@ void ReplayDevice::heard(const DeviceAnswer& window, DeviceAnswer& answer) {
   answer.presented = answer.presented || window.presented;
   if (answer.end_status) return;
   for (const PcKey key : window.keys) {
-    if (key.code == escape) {
+    if (key.code == ascii::escape) {
       stopped_ = true;
       answer.end_status = 0;
       return;

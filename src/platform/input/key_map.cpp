@@ -68,15 +68,15 @@ const KeypadKey* keypad_key(SDL_Scancode scancode) {
 KeyMeaning fixed_key(SDL_Scancode scancode, uint16_t modifiers) {
   switch (scancode) {
     case SDL_SCANCODE_ESCAPE:
-      return pc_key(27, scan::escape);
+      return pc_key(ascii::escape, scan::escape);
     case SDL_SCANCODE_RETURN:
     case SDL_SCANCODE_KP_ENTER:
-      return pc_key(13, scan::enter);
+      return pc_key(ascii::enter, scan::enter);
     case SDL_SCANCODE_BACKSPACE:
-      return pc_key(8, scan::backspace);
+      return pc_key(ascii::backspace, scan::backspace);
     // Shift+Tab is the PC's extended "back tab".
     case SDL_SCANCODE_TAB:
-      return (modifiers & KMOD_SHIFT) ? extended(scan::tab) : pc_key(9, scan::tab);
+      return (modifiers & KMOD_SHIFT) ? extended(scan::tab) : pc_key(ascii::tab, scan::tab);
     case SDL_SCANCODE_UP:
       return extended(scan::up);
     case SDL_SCANCODE_DOWN:
