@@ -47,6 +47,9 @@ function(orvane_library target)
     list(APPEND sources ${folder_sources})
   endforeach()
   add_library(${target} STATIC ${sources})
+  # Clang's -Wmissing-declarations checks something else; this is its name for
+  # GCC's (the page's code is built by clang alone).
+  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:Clang>:-Wmissing-prototypes>)
   orvane_publish_headers(${target} ${lib_FOLDERS})
   if(lib_LINKS)
     target_link_libraries(${target} PUBLIC ${lib_LINKS})

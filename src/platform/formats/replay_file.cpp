@@ -267,6 +267,8 @@ std::string replay_header_text(const ReplayHeader& h) {
   return text;
 }
 
+namespace {
+
 std::string call_line(const ReplayRecord& r) {
   std::string line(1, static_cast<char>(r.call));
   if (r.call == ReplayCall::read_time)
@@ -278,6 +280,8 @@ std::string call_line(const ReplayRecord& r) {
   }
   return line;
 }
+
+}  // namespace
 
 void ReplayWriter::write_plain(const std::string& line) {
   text_ += line + "\n";

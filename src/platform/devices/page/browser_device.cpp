@@ -83,6 +83,7 @@ EM_ASYNC_JS(void, web_game_ended, (int status), {
 // What a key of the page means to the game, asked by the page as the key
 // goes down (so it knows which keys to keep from the browser): the action in
 // bits 16 and up, the character code in bits 8 to 15, the scan code below.
+extern "C" int orvane_key_meaning(int key, int layout_letter, int modifiers);
 extern "C" EMSCRIPTEN_KEEPALIVE int orvane_key_meaning(int key, int layout_letter, int modifiers) {
   const orvane::KeyMeaning meaning =
       orvane::map_key(static_cast<orvane::Key>(key), static_cast<uint16_t>(modifiers),
