@@ -206,7 +206,6 @@ int main(int argc, char** argv) {
   std::unique_ptr<orvane::Device> played;
 #ifdef ORVANE_WINDOW
   played = orvane::open_window_device();
-  auto* window = static_cast<orvane::WindowDevice*>(played.get());
 #endif
   if (!played) {
     say_no_display();
@@ -230,12 +229,6 @@ int main(int argc, char** argv) {
         [start] {
           return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         });
-#ifdef ORVANE_WINDOW
-    if (window != nullptr) {
-      orvane::RecordingDevice* r = recording.get();
-      window->when_picture_saved([r](const std::string& name) { r->picture_saved(name); });
-    }
-#endif
     device = std::move(recording);
   } else if (replayed) {
     orvane::ReplayOptions how;

@@ -75,4 +75,13 @@ void present_picture(Platform& pc) {
   take_answer(pc, answer);
 }
 
+bool counting_takes_time(Platform& pc) {
+  return pc.device.counting_takes_time();
+}
+
+void rest(Platform& pc, double seconds) {
+  if (!pc.device.counting_takes_time() || !(seconds > 0)) return;
+  wait_for_input(pc, WaitKind::rest, device_time(pc) + seconds);
+}
+
 }  // namespace orvane

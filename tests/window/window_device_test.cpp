@@ -328,11 +328,18 @@ TEST_F(OffscreenWindow, PrintScreenSavesThePictureUnderTheNextFreeName) {
   write_file("orvane-001.png", "someone else's");
   set_display_mode(pc(), 9);
   fill_screen(4);
+  present_picture(pc());
+  EXPECT_STREQ(SDL_GetWindowTitle(window_->window()), "Orvane");
   post_key(SDL_SCANCODE_PRINTSCREEN, SDLK_PRINTSCREEN);
-  collect_keys(pc());
-  EXPECT_TRUE(pc().keys.empty());
+  // The answer names the picture, for a recording to note.
+  DeviceAnswer answer;
+  window_->collect_input(pc().screen, answer);
+  EXPECT_TRUE(answer.keys.empty());
+  EXPECT_EQ(answer.pictures_saved, std::vector<std::string>{"orvane-002.png"});
   EXPECT_EQ(read_file("orvane-001.png"), "someone else's");
   EXPECT_EQ(read_file("orvane-002.png").substr(1, 3), "PNG");
+  // The title tells the player it was saved.
+  EXPECT_STREQ(SDL_GetWindowTitle(window_->window()), "Orvane - saved orvane-002.png");
 }
 
 // At the 4:3 shape the player sees: twice the mode's width, scaled crisply

@@ -80,10 +80,6 @@ void RecordingDevice::text_printed(std::string_view text, bool end_line) {
   played_.text_printed(text, end_line);
 }
 
-void RecordingDevice::picture_saved(const std::string& name) {
-  if (is_plain_picture_name(name)) pictures_.push_back(name);
-}
-
 void RecordingDevice::record(ReplayCall call, const DeviceAnswer& answer, int64_t delta_us) {
   ReplayRecord r;
   r.call = call;
@@ -92,8 +88,11 @@ void RecordingDevice::record(ReplayCall call, const DeviceAnswer& answer, int64_
   r.end_status = answer.end_status;
   if (!r.keys.empty() || r.end_status) r.stamp_us = replay_microseconds(clock_());
   writer_.add(r);
-  for (const std::string& name : pictures_) writer_.add_picture(name);
-  pictures_.clear();
+  // The pictures the played device saved during the call (the window's
+  // PrintScreen), where a replay could write them again.
+  for (const std::string& name : answer.pictures_saved) {
+    if (is_plain_picture_name(name)) writer_.add_picture(name);
+  }
   write(writer_.take());
 }
 

@@ -183,7 +183,8 @@ double WindowDevice::present_due(const Screen& picture) const {
 }
 
 void WindowDevice::sleep_until(double deadline, bool key_ends_it, Call call) {
-  for (const double moment : {typematic_.next_repeat().value_or(-1), present_due(call.picture)}) {
+  for (const double moment : {typematic_.next_repeat().value_or(-1), present_due(call.picture),
+                              title_.changes_back_at()}) {
     if (moment >= 0 && (deadline < 0 || moment < deadline)) deadline = moment;
   }
   for (;;) {
@@ -220,6 +221,7 @@ void WindowDevice::handle_events(Call call) {
   }
   steer_pads(call);
   if (!call.answer.end_status) push_repeats(now(), call);
+  update_title();
 }
 
 void WindowDevice::push_repeats(double until, Call call) {
@@ -356,7 +358,7 @@ void WindowDevice::key_pressed(const SDL_KeyboardEvent& key, double time, Call c
       break;
     case KeyAction::screenshot:
       typematic_.release_all();
-      save_picture(call.picture);
+      save_picture(call);
       break;
   }
 }
@@ -389,7 +391,8 @@ void WindowDevice::toggle_fullscreen() {
   whole_picture_ = true;
 }
 
-void WindowDevice::save_picture(const Screen& picture) {
+void WindowDevice::save_picture(Call call) {
+  const Screen& picture = call.picture;
   std::error_code ec;
   const std::filesystem::path here = std::filesystem::current_path(ec);
   const auto name = next_screenshot_name(ec ? std::filesystem::path(".") : here);
@@ -400,9 +403,16 @@ void WindowDevice::save_picture(const Screen& picture) {
   std::string error;
   if (!write_screenshot_png(picture, name->string(), error)) {
     std::fprintf(stderr, "orvane: cannot save %s: %s\n", name->c_str(), error.c_str());
-  } else if (picture_saved_) {
-    picture_saved_(name->filename().string());
+    return;
   }
+  const std::string saved = name->filename().string();
+  call.answer.pictures_saved.push_back(saved);
+  title_.picture_saved(saved, now());
+  SDL_SetWindowTitle(window_, title_.text().c_str());
+}
+
+void WindowDevice::update_title() {
+  if (title_.update(now())) SDL_SetWindowTitle(window_, title_.text().c_str());
 }
 
 // ---- Presenting -----------------------------------------------------------------
