@@ -140,7 +140,7 @@ function targetAt(page) {
     for (let y = Math.ceil(top + 0.01 * fh); y < bottom - 0.01 * fh; ++y) {
       for (let x = Math.ceil(left + 0.01 * fw); x < right - 0.01 * fw; ++x) {
         const dx = Math.abs(x - cx), dy = Math.abs(y - cy);
-        if ((dx < 12 && dy < 0.07 * fh) || (dy < 12 && dx < 0.07 * fw)) continue;
+        if ((dx < 6 && dy < 0.07 * fh) || (dy < 6 && dx < 0.07 * fw)) continue;
         const i = 4 * (y * width + x);
         if (data[i] > 180 && data[i + 1] > 180 && data[i + 2] > 180) { ++n; sx += x; }
       }
@@ -239,17 +239,29 @@ try {
   let fit = await layout(page);
   check(fit.ok, `upright, the picture and the controls show whole, nothing to scroll (${fit.sizes})`);
 
-  // Swipes sideways (the browser's "back") and down (its "reload"), and a
-  // pinch, on the picture.
-  const screen = await centre(page, '#screen');
-  const cdp = await page.createCDPSession();
-  for (const [xDistance, yDistance] of [[250, 0], [-250, 0], [0, 200]]) {
-    await cdp.send('Input.synthesizeScrollGesture', { x: screen.x, y: screen.y, xDistance, yDistance,
-                                                      gestureSourceType: 'touch', speed: 1500 });
+  // Fingers on the picture: a swipe from its left edge to the right (a
+  // browser's "back"), one down (its "reload"), and a pinch outwards.
+  const screen = await page.$eval('#screen', e => {
+    const b = e.getBoundingClientRect();
+    return { l: b.left, t: b.top, w: b.width, h: b.height };
+  });
+  const drag = async (x0, y0, dx, dy) => {
+    const finger = await page.touchscreen.touchStart(x0, y0);
+    for (let i = 1; i <= 10; ++i) await finger.move(x0 + (dx * i) / 10, y0 + (dy * i) / 10);
+    await finger.end();
+  };
+  await drag(screen.l + 4, screen.t + screen.h / 2, 0.9 * screen.w, 0);
+  await drag(screen.l + screen.w / 2, screen.t + 4, 0, 0.9 * screen.h);
+  const [mx, my] = [screen.l + screen.w / 2, screen.t + screen.h / 2];
+  const one = await page.touchscreen.touchStart(mx - 10, my);
+  const two = await page.touchscreen.touchStart(mx + 10, my);
+  for (let i = 1; i <= 10; ++i) {
+    await one.move(mx - 10 - 0.04 * screen.w * i, my);
+    await two.move(mx + 10 + 0.04 * screen.w * i, my);
   }
-  await cdp.send('Input.synthesizePinchGesture', { x: screen.x, y: screen.y, scaleFactor: 5,
-                                                   relativeSpeed: 800, gestureSourceType: 'touch' });
-  await pause(500);
+  await one.end();
+  await two.end();
+  await pause(1500);
   const still = await page.evaluate(() => ({ url: location.href, scale: visualViewport.scale,
                                              x: scrollX, y: scrollY, loaded: performance.getEntriesByType('navigation').length }));
   check(still.url === address && Math.abs(still.scale - 1) < 0.01 && still.x === 0 && still.y === 0,
@@ -260,13 +272,14 @@ try {
   await pause(500);
   const pad = await centre(page, '#touch-pad');
   const before = await targetAt(page);
-  const leftFirst = before === null || before > 0;
-  const side = leftFirst ? -1 : 1;
+  // Away from the middle first when near it (the cross-hair hides a target
+  // beneath it), towards it when near the frame's side.
+  const side = before === null ? -1 : (Math.abs(before) < 0.25) === (before > 0) ? 1 : -1;
   const touch = await page.touchscreen.touchStart(pad.x + side * 0.8 * pad.r, pad.y);
-  await pause(1800);
+  await pause(2000);
   const between = await targetAt(page);
   await touch.move(pad.x - side * 0.8 * pad.r, pad.y + 0.1 * pad.r);
-  await pause(1800);
+  await pause(2000);
   await touch.end();
   const after = await targetAt(page);
   check(before !== null && between !== null && after !== null && side * (between - before) > 0.05 &&
@@ -395,8 +408,41 @@ try {
   const plain = spawn('python3', ['-m', 'http.server', String(free), '--bind', '127.0.0.1',
                                   '--directory', unpacked], { stdio: 'ignore' });
   try {
-    page = await phonePage(360, 640);
     const hosted = `http://127.0.0.1:${free}/`;
+    // A desktop page seen only through a mouse says what the game needs,
+    // and offers the controls; Tab gives the keyboard to the page, Esc back.
+    page = await browser.newPage();
+    await page.setViewport({ width: 960, height: 720 });
+    await until(() => page.goto(hosted).then(() => true, () => false), 5000, 200);
+    await started(page);
+    const touchShown = () => page.evaluate(() => document.documentElement.classList.contains('touch'));
+    check(!await touchShown(), 'a page without a touch screen shows no touch controls at first');
+    await page.click('#screen');
+    check(await until(() => page.$eval('#needs', e => !e.hidden), 2000),
+          `a click on the picture says what the game needs (${await page.$eval('#needs', e => e.textContent)})`);
+    await page.click('#needs button');
+    check(await touchShown(), 'and offers the on-screen controls');
+    const arrowKept = async () => {
+      await page.evaluate(() => {
+        window.lastArrow = null;
+        window.addEventListener('keydown', e => { if (e.code === 'ArrowLeft') window.lastArrow = e.defaultPrevented; },
+                                { once: true });
+      });
+      await page.keyboard.press('ArrowLeft');
+      return page.evaluate(() => window.lastArrow);
+    };
+    const gameHad = await arrowKept();
+    await page.keyboard.press('Tab');
+    const focused = await page.evaluate(() => document.activeElement.tagName);
+    const pageHad = !await arrowKept();
+    await page.keyboard.press('Escape');
+    const back = await page.evaluate(() => document.activeElement.id);
+    check(gameHad && focused === 'BUTTON' && pageHad && back === 'screen' && await arrowKept(),
+          `Tab gives the keyboard to the page's buttons, Esc gives it back (${focused}, ${back})`);
+    await page.close();
+
+    // The phone's session on the unpacked page.
+    page = await phonePage(360, 640);
     await until(() => page.goto(hosted).then(() => true, () => false), 5000, 200);
     await started(page);
     check(await hear(page, 'Press ESC to stop present run', 30000), 'the unpacked page runs');
