@@ -117,7 +117,8 @@
   // ---- The text field ------------------------------------------------------------
   // What the device's keyboard types, told to the game as it changes: the
   // characters added, a Backspace for each taken away (a word corrected
-  // comes as both). Enter ends the line, and the field starts empty again.
+  // comes as both). Enter ends the line and closes the device's keyboard;
+  // the field starts empty again.
   const field = element('input', { id: 'touch-type', type: 'text', autocomplete: 'off',
                                    autocapitalize: 'off', autocorrect: 'off', spellcheck: 'false',
                                    enterkeyhint: 'done', placeholder: 'Tap to type',
@@ -145,6 +146,10 @@
       e.preventDefault();
       tap('Enter', e.timeStamp);
       field.value = typed = '';
+      // The line is done: the device's keyboard closes, and the picture has
+      // the keys again.
+      field.blur();
+      document.getElementById('screen').focus({ preventScroll: true });
     } else if (e.key === 'Backspace' && field.value === '') {
       tap('Backspace', e.timeStamp);
     }
