@@ -99,7 +99,7 @@ namespace {
 std::string utf8_line(const std::string& line) {
   std::string out;
   for (const char c : line) {
-    const uint32_t u = kCp437ToUnicode[static_cast<uint8_t>(c)];
+    const uint32_t u = cp437_to_unicode[static_cast<uint8_t>(c)];
     if (u < 0x80) {
       out.push_back(static_cast<char>(u));
     } else if (u < 0x800) {
