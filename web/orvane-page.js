@@ -138,8 +138,13 @@
   function toggleFullscreen() {
     if (document.fullscreenElement) {
       document.exitFullscreen().catch(() => {});
-    } else if (stage.requestFullscreen) {
-      stage.requestFullscreen().catch(error => say('No full screen: ' + error.message));
+    } else {
+      // With the touch controls shown, the whole page: they are its keys.
+      const touch = document.documentElement.classList.contains('touch');
+      const target = touch ? document.documentElement : stage;
+      if (target.requestFullscreen) {
+        target.requestFullscreen().catch(error => say('No full screen: ' + error.message));
+      }
     }
   }
 

@@ -332,6 +332,11 @@ try {
   check(await page.evaluate(() => window.orvaneStats.build) === build, 'without a server the kept build starts');
   fit = await layout(page);
   check(fit.ok, `sideways, the picture and the controls show whole, nothing to scroll (${fit.sizes})`);
+  // Full screen takes the controls along.
+  await tap(page, '#fullscreen');
+  check(await until(() => page.evaluate(() => document.fullscreenElement === document.documentElement), 2000),
+        'full screen on a touch screen is the whole page, the controls with the picture');
+  await page.evaluate(() => document.exitFullscreen());
   // The table is shown at the start now, and offers to delete names: a name
   // it does not hold, typed on the device's keyboard, brings it back.
   check(await hear(page, 'Do you wish to delete any name (Y/N)', 30000),
