@@ -8,6 +8,8 @@
 
 (function () {
   const page = window.Module.orvanePage;
+  const stats = window.orvaneStats;
+  stats.linesRead = 0;
   const log = document.createElement('div');
   log.id = 'reader';
   log.setAttribute('role', 'log');
@@ -59,9 +61,6 @@
       say(line);
     }
   }
-
-  const stats = window.orvaneStats;
-  stats.linesRead = 0;
 
   page.textLine = (row, line) => {
     if (!pending.size) firstPending = performance.now();

@@ -179,7 +179,8 @@ const tableText = page => page.evaluate(name => new Promise(resolve => {
   const request = indexedDB.open('/orvane');
   request.onsuccess = () => {
     const get = request.result.transaction('FILE_DATA').objectStore('FILE_DATA').get(name);
-    get.onsuccess = () => resolve(get.result ? String.fromCharCode(...get.result.contents) : null);
+    get.onsuccess = () => resolve(get.result
+      ? String.fromCharCode(...Array.from(get.result.contents, b => b & 0xff)) : null);
     get.onerror = () => resolve(null);
   };
   request.onerror = () => resolve(null);
@@ -361,13 +362,17 @@ try {
   check(await hear(page, 'ESC pressed.', 3000, 2), 'Esc held abandons the second run');
   await tap(page, key('N'));
   check(await hear(page, 'ENTER YOUR NAME FOR SCORE KEEPING', 5000), 'the name is asked for again');
-  await typeName(page, 'Bo');
+  // A letter beyond ASCII: ö, the PC's code 0x94 in the table, read out as ö again.
+  await typeName(page, 'Bö');
+  check(await until(async () => (await heard(page)).some(line => line.startsWith('Bö ')), 5000),
+        'the new row is read out with its ö');
   await toTheEnd(page);
   const secondTable = await until(async () => {
     const text = await tableText(page);
-    return text && text.includes(row('Bo', '2,0,0')) && text.includes(firstTable) ? text : null;
+    return text && text.includes(row('B\x94', '2,0,0')) && text.includes(firstTable) ? text : null;
   }, 3000);
-  check(secondTable, `offline, the table is stored with both names (${JSON.stringify(await tableText(page))})`);
+  check(secondTable, `offline, the table is stored with both names, ö in the PC's code page (${
+    JSON.stringify(await tableText(page))})`);
 
   // ---- A newly built page -----------------------------------------------------------
   const next = fs.mkdtempSync(path.join(os.tmpdir(), 'orvane-next-'));
