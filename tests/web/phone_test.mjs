@@ -6,7 +6,9 @@
 // region for a screen reader, the countdown not at every change; after one
 // visit the page started and played with the server gone, and a newly built
 // page taking the place of the kept one; the archive for web hosts unpacked
-// and served by a plain static server. Reports the figures: transfer size
+// and served by a plain static server, where a desktop page seen only through
+// a mouse says what the game needs, and Tab and Esc move the keyboard between
+// the page's buttons and the game. Reports the figures: transfer size
 // with everything, load to the first stroke online and offline, and the
 // page's CPU during a run.
 //
@@ -263,9 +265,11 @@ try {
   await one.end();
   await two.end();
   await pause(1500);
-  const still = await page.evaluate(() => ({ url: location.href, scale: visualViewport.scale,
-                                             x: scrollX, y: scrollY, loaded: performance.getEntriesByType('navigation').length }));
-  check(still.url === address && Math.abs(still.scale - 1) < 0.01 && still.x === 0 && still.y === 0,
+  const still = await page.evaluate(() => ({
+    url: location.href, scale: visualViewport.scale, x: scrollX, y: scrollY,
+    arrived: performance.getEntriesByType('navigation')[0].type }));
+  check(still.url === address && still.arrived === 'navigate' && Math.abs(still.scale - 1) < 0.01 &&
+        still.x === 0 && still.y === 0,
         `swipes and a pinch on the picture neither leave, scroll nor zoom the page (${JSON.stringify(still)})`);
 
   // The first run, steered by holds on the pad, to its impact.
