@@ -116,9 +116,9 @@ add_custom_target(orvane_page_files ALL
                   DEPENDS ${page_outputs} ${ORVANE_WEB_DIR}/index.html ${ORVANE_WEB_DIR}/sw.js)
 
 # ---- The page as an archive for any static web host or game portal ----------------
-# orvane-web-VERSION.zip: the page's files at its top (index.html first, as
-# portals look for it) and a README.txt on serving them; not the runner for
-# Node, which shares the folder. cmake --build --preset web --target orvane_web_archive
+# orvane-web-VERSION.zip: the page's files at its top, where portals look for
+# index.html, and a README.txt on serving them; not the runner for Node,
+# which shares the folder. cmake --build --preset web --target orvane_web_archive
 set(archive_name orvane-web-${PROJECT_VERSION})
 set(archive ${CMAKE_BINARY_DIR}/${archive_name}.zip)
 set(archive_dir ${CMAKE_BINARY_DIR}/${archive_name})
