@@ -121,7 +121,7 @@
   // the field starts empty again.
   const field = element('input', { id: 'touch-type', type: 'text', autocomplete: 'off',
                                    autocapitalize: 'off', autocorrect: 'off', spellcheck: 'false',
-                                   enterkeyhint: 'done', placeholder: 'Tap to type',
+                                   enterkeyhint: 'done', placeholder: 'Type',
                                    'aria-label': 'Type a name for the game' });
   keys.appendChild(field);
   let typed = '';
@@ -163,7 +163,7 @@
     const wanted = rows.some(line => line && linePrompts.some(prompt => line.includes(prompt)));
     if (wanted === field.classList.contains('wanted')) return;
     field.classList.toggle('wanted', wanted);
-    field.placeholder = wanted ? 'Tap here to type the name' : 'Tap to type';
+    field.placeholder = wanted ? 'Name…' : 'Type';
     field.value = typed = '';
   });
 
