@@ -278,7 +278,7 @@
   screen.addEventListener('pointerdown', () => screen.focus({ preventScroll: true }));
 
   // A key of the page's own controls (the touch buttons, the name field)
-  // pressed and let go, as if on the keyboard: `code` names the key as the
+  // pressed, and let go, as if on the keyboard: `code` names the key as the
   // page's key codes do, `text` is the character it types, if any.
   function pressKey(code, text, time) {
     const scancode = usbKeys[code] || 0;
