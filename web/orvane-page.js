@@ -138,8 +138,13 @@
   function toggleFullscreen() {
     if (document.fullscreenElement) {
       document.exitFullscreen().catch(() => {});
-    } else if (stage.requestFullscreen) {
-      stage.requestFullscreen().catch(error => say('No full screen: ' + error.message));
+    } else {
+      // With the touch controls shown, the whole page: they are its keys.
+      const touch = document.documentElement.classList.contains('touch');
+      const target = touch ? document.documentElement : stage;
+      if (target.requestFullscreen) {
+        target.requestFullscreen().catch(error => say('No full screen: ' + error.message));
+      }
     }
   }
 
@@ -180,13 +185,34 @@
     return target instanceof HTMLInputElement || target instanceof HTMLTextAreaElement;
   }
 
+  // The page's controls have the keyboard while one of them has the focus
+  // (Tab takes it there); the picture and the page around it are the game's.
+  function onControl(target) {
+    return target instanceof Element && target.closest('button, input, textarea, select, a') !== null;
+  }
+
   // Once the game is over its keys are the page's again (Enter takes the
   // offer to play again).
   function gameHasKeys(e) {
-    return running && stats.ended === null && !inForm(e.target);
+    return running && stats.ended === null && !inForm(e.target) && !onControl(e.target);
+  }
+
+  // Tab gives the keyboard to the page's buttons, as on any page; Esc on one
+  // of them (or a click on the picture) gives it back to the game.
+  function keyboardToPage(e) {
+    if (!running || stats.ended !== null) return false;
+    if (e.code === 'Tab' && !e.ctrlKey && !e.altKey && !e.metaKey && gameHasKeys(e)) return true;
+    if (e.code === 'Escape' && onControl(e.target)) {
+      e.preventDefault();
+      e.target.blur();
+      screen.focus({ preventScroll: true });
+      return true;
+    }
+    return false;
   }
 
   function keyDown(e) {
+    if (keyboardToPage(e)) return;
     if (!gameHasKeys(e)) return;
     if (e.code === 'F5' && e.ctrlKey) {
       e.preventDefault();
@@ -227,6 +253,36 @@
   // A button clicked gives the keyboard back to the game.
   for (const button of document.querySelectorAll('button')) {
     button.addEventListener('click', () => button.blur());
+  }
+  // Keys held as the keyboard goes to the page are let go: the game would
+  // hear no release.
+  document.addEventListener('focusin', e => {
+    if (running && onControl(e.target)) queue({ type: 3, time: performance.now() });
+  });
+  // The picture takes the keyboard back for the game.
+  screen.tabIndex = -1;
+  screen.addEventListener('pointerdown', () => screen.focus({ preventScroll: true }));
+
+  // A key of the page's own controls (the touch buttons, the name field)
+  // pressed, and let go, as if on the keyboard: `code` names the key as the
+  // page's key codes do, `text` is the character it types, if any.
+  function pressKey(code, text, time) {
+    const key = gameKeys.get(code) || 0;
+    const letter = text.length === 1 && /[a-z]/i.test(text) ? text.toLowerCase() : '';
+    const meaning = Module._orvane_key_meaning(key, letter ? letter.charCodeAt(0) : 0, 0);
+    queue({ type: 1, key, action: meaning >> 16, code: (meaning >> 8) & 0xff,
+            scan: meaning & 0xff, time, text });
+  }
+  function releaseKey(code, time) {
+    queue({ type: 2, key: gameKeys.get(code) || 0, time });
+  }
+  // Characters typed where no key tells them (a phone's keyboard): through the
+  // game's text path, as the keys of any layout; held by no key.
+  function typeText(text, time) {
+    for (const character of text) {
+      queue({ type: 1, key: 0, action: action.text, time, text: character });
+      queue({ type: 2, key: 0, time });
+    }
   }
 
   // ---- Game controllers ----------------------------------------------------------
@@ -369,6 +425,9 @@
     orvanePage: {
       present, sleep, takeEvent: () => events.shift(), tableMounted, learnKey,
       tableSaved: () => { flushTable(); }, ended,
+      // For the page's other scripts: the touch controls, the reader.
+      playing: () => running && stats.ended === null, pressKey, releaseKey, typeText,
+      queue,
     },
     // A browser without WebAssembly, or a file that did not load.
     onAbort: what => {
