@@ -32,7 +32,8 @@ class PipedDevice : public FakeDevice {
   int waits_out = -1;
   void wait_for_input(WaitKind kind, double until, const Screen& picture,
                       DeviceAnswer& answer) override {
-    if (pending.empty()) {
+    // Waiting for the other game's save is no wait for a key of the test's.
+    if (pending.empty() && kind != WaitKind::lock) {
       if (::write(waits_out, "w", 1) != 1) std::_Exit(20);
       char key = 0;
       if (::read(keys_in, &key, 1) != 1) std::_Exit(21);
