@@ -265,17 +265,20 @@ void close_file(Platform& pc) {
 namespace {
 
 // One try at the table's lock: the exclusive lock on the file itself; where
-// the file system keeps none, the lock file beside it. A file that a save
-// renamed away meanwhile is no longer the table: the new one is tried at once.
+// the file system keeps none, the lock file beside it. The file is opened
+// once and tried again while another game holds it; when that game's save
+// renamed a new file under the name meanwhile, the file this game then gets
+// is no longer the table, and the new one is opened and tried at once.
 LockTry try_table_lock(Platform& pc, const std::string& target) {
   FileLock& lock = pc.lock;
   if (!lock.beside.empty()) return try_lock_beside(lock.beside, lock.fd);
   for (;;) {
-    close_descriptor(lock.fd);
-    lock.fd = open_existing(target, O_RDONLY);
-    if (lock.fd < 0) open_failure(pc, errno, "");
-    struct stat st {};
-    if (!is_regular(lock.fd, st)) not_a_file(pc);
+    if (lock.fd < 0) {
+      lock.fd = open_existing(target, O_RDONLY);
+      if (lock.fd < 0) open_failure(pc, errno, "");
+      struct stat st {};
+      if (!is_regular(lock.fd, st)) not_a_file(pc);
+    }
     const LockTry found = try_file_lock(lock.fd);
     if (found == LockTry::unsupported) {
       // Some network and user-space file systems keep no locks (or fail to):
@@ -285,6 +288,7 @@ LockTry try_table_lock(Platform& pc, const std::string& target) {
       return try_lock_beside(lock.beside, lock.fd);
     }
     if (found != LockTry::held || still_named(lock.fd, target)) return found;
+    close_descriptor(lock.fd);
   }
 }
 
