@@ -4,7 +4,9 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#if !defined(__EMSCRIPTEN__)
 #include <sys/xattr.h>
+#endif
 #include <time.h>
 #include <unistd.h>
 
@@ -230,6 +232,16 @@ void remove_lock_beside(const std::string& lock_path, int& fd) {
   close_descriptor(fd);
 }
 
+#if defined(__EMSCRIPTEN__)
+
+// The page keeps its table in the browser's storage, whose files carry no
+// extended attributes.
+int copy_attributes(int, int) {
+  return 0;
+}
+
+#else
+
 namespace {
 
 // The names of a file's extended attributes; none where the file system
@@ -296,5 +308,7 @@ int copy_attributes(int from, int to) {
   }
   return 0;
 }
+
+#endif
 
 }  // namespace orvane
