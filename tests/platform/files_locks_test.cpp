@@ -84,6 +84,7 @@ class Holder {
     ::close(ready[0]);
   }
   ~Holder() {
+    if (letting_go_.joinable()) letting_go_.join();
     ::kill(pid_, SIGKILL);
     ::waitpid(pid_, nullptr, 0);
     ::close(go_);
@@ -92,13 +93,14 @@ class Holder {
   // Lets go after `seconds`, from a thread of the test's, and returns at once.
   void let_go_after(double seconds) {
     const int go = go_;
-    std::thread([go, seconds] {
+    letting_go_ = std::thread([go, seconds] {
       std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
       (void)!::write(go, "g", 1);
-    }).detach();
+    });
   }
 
  private:
+  std::thread letting_go_;
   pid_t pid_ = -1;
   int go_ = -1;
   bool ready_ = false;
