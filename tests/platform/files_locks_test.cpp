@@ -156,6 +156,17 @@ TEST_F(FileLocks, EscAndNGoOnWaitingUntilTheOtherGameLetsGo) {
   unlock_file(pc);
 }
 
+TEST_F(FileLocks, ClosingTheWindowWhileWaitingEndsTheGameAtOnceWithoutSaving) {
+  given(kOld);
+  Holder holder(Holder::Kind::flock);
+  ASSERT_TRUE(holder.ready());
+  fake.device.end_with = 0;
+  fake.device.on_finish = [](int status) {
+    std::_Exit(status == 0 && read_file(kFileName) == kOld ? 0 : 1);
+  };
+  EXPECT_EXIT(lock_file(pc, kFileName), ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(FileLocks, KeysPressedWhileWaitingStayForTheGame) {
   given(kOld);
   Holder holder(Holder::Kind::flock);
