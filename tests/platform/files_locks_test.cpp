@@ -38,7 +38,7 @@ using Clock = std::chrono::steady_clock;
 constexpr uid_t kNobody = 65534;
 const std::string kOld = "\"OLD\",1\r\n";
 const std::string kNew = "\"NEW\",2\r\n";
-const std::string kLockBeside = std::string(kFileName) + std::string(kLockBesideSuffix);
+const std::string kLockBeside = std::string(kFileName) + std::string(lock_beside_suffix);
 
 // Another process holding a lock on the file until the test lets it go (or
 // for good, until it is killed): an exclusive flock, or a byte lock of a load
@@ -107,7 +107,7 @@ class Holder {
 };
 
 PcKey escape() {
-  return PcKey{27, scan::kEscape};
+  return PcKey{27, scan::escape};
 }
 PcKey letter(char c) {
   return PcKey{static_cast<uint8_t>(c), 0};
@@ -127,8 +127,8 @@ TEST_F(FileLocks, EscAndYGiveTheSaveUpWhileAStoppedGameHoldsTheFile) {
   ASSERT_TRUE(holder.ready());
   fake.device.pending = {escape(), letter('y'), letter(' ')};
   EXPECT_FALSE(lock_file(pc, kFileName));
-  EXPECT_TRUE(contains(fake.device.printed, kGiveUpSaveText)) << fake.device.printed;
-  EXPECT_TRUE(contains(fake.device.printed, kScoreNotSavedText)) << fake.device.printed;
+  EXPECT_TRUE(contains(fake.device.printed, give_up_save_text)) << fake.device.printed;
+  EXPECT_TRUE(contains(fake.device.printed, score_not_saved_text)) << fake.device.printed;
   EXPECT_TRUE(contains(fake.device.printed, "Press any key to continue"));
   // Nothing is held: the game goes on, and its end lets nothing go.
   EXPECT_EQ(pc.lock.fd, -1);
@@ -146,8 +146,8 @@ TEST_F(FileLocks, EscAndNGoOnWaitingUntilTheOtherGameLetsGo) {
   const auto start = Clock::now();
   ASSERT_TRUE(lock_file(pc, kFileName));
   EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(250));
-  EXPECT_TRUE(contains(fake.device.printed, kGiveUpSaveText));
-  EXPECT_FALSE(contains(fake.device.printed, kScoreNotSavedText));
+  EXPECT_TRUE(contains(fake.device.printed, give_up_save_text));
+  EXPECT_FALSE(contains(fake.device.printed, score_not_saved_text));
   // The key after the answer is the game's, and stays for it; the file is
   // the one the other game left.
   ASSERT_EQ(pc.keys.size(), 1u);
@@ -172,7 +172,7 @@ TEST_F(FileLocks, KeysPressedWhileWaitingStayForTheGame) {
   Holder holder(Holder::Kind::flock);
   ASSERT_TRUE(holder.ready());
   holder.let_go_after(0.1);
-  fake.device.pending = {letter('a'), PcKey{0, scan::kUp}};
+  fake.device.pending = {letter('a'), PcKey{0, scan::up}};
   ASSERT_TRUE(lock_file(pc, kFileName));
   ASSERT_EQ(pc.keys.size(), 2u);
   EXPECT_EQ(pc.keys.front().code, 'a');
@@ -277,7 +277,7 @@ TEST_F(FileLocks, WhereNoLockCanBeHadTheSaveSaysItIsNotProtected) {
     if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) std::_Exit(9);
     FakePc game;
     if (!lock_file(game.pc, kFileName)) std::_Exit(1);
-    if (!contains(game.device.printed, kUnprotectedSaveText)) std::_Exit(2);
+    if (!contains(game.device.printed, unprotected_save_text)) std::_Exit(2);
     if (fs::exists(kLockBeside)) std::_Exit(3);
     // The save itself goes on, in place.
     open_file(game.pc, kFileName, FileMode::output);
@@ -306,7 +306,7 @@ TEST_F(FileLocks, ALoadWaitsForASaveBeingWrittenInPlaceAndReadsItWhole) {
   read_field(pc, count);
   EXPECT_EQ(name, pad30("NEW"));
   EXPECT_EQ(count, 2);
-  EXPECT_EQ(at_end_of_file(pc), kTrue);
+  EXPECT_EQ(at_end_of_file(pc), true_flag);
   close_file(pc);
 }
 
@@ -352,7 +352,7 @@ TEST_F(FileLocks, LoadsDuringAStreamOfSavesInPlaceSeeTheOldTableOrTheNew) {
   while (::waitpid(writer, &raw, WNOHANG) == 0 && loads < 3000) {
     open_file(pc, kFileName, FileMode::input);
     int rows = 0;
-    while (at_end_of_file(pc) == kFalse) {
+    while (at_end_of_file(pc) == false_flag) {
       std::string name;
       int16_t attacks = 0, destroyed = 0;
       float percentage = 0;
@@ -395,7 +395,7 @@ TEST_F(FileLocks, AFailedCutAfterAWholeSaveInPlaceLeavesTheNewTableAndNoFailure)
   read_field(pc, name);
   read_field(pc, count);
   EXPECT_EQ(name, pad30("NEW"));
-  EXPECT_EQ(at_end_of_file(pc), kTrue);
+  EXPECT_EQ(at_end_of_file(pc), true_flag);
   close_file(pc);
 }
 

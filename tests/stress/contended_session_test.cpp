@@ -107,7 +107,8 @@ TEST_P(ContendedSession, RecordsAndReplaysExactly) {
   EXPECT_TRUE(save_temporaries(game).empty());
   // The game said it waited, and the recording has the waits.
   const std::string at_the_wait = read_file(seen);
-  EXPECT_NE(at_the_wait.find(c.saved ? kWaitingForSaveText : kScoreNotSavedText), std::string::npos)
+  EXPECT_NE(at_the_wait.find(c.saved ? waiting_for_save_text : score_not_saved_text),
+            std::string::npos)
       << at_the_wait;
   const std::string recorded = read_file(replay);
   EXPECT_NE(recorded.find("\nh\n"), std::string::npos);

@@ -98,7 +98,7 @@ class Game {
       if (move.kind == Move::Kind::enter) {
         enter_score(pc, 4, PlayTotals{int16_t{1}, int16_t{1}, 100.0f});
       } else {
-        show_score_table(pc, 4, kFalse);
+        show_score_table(pc, 4, false_flag);
       }
       std::_Exit(0);
     }
@@ -228,7 +228,7 @@ TEST_P(TwoGames, LoseNoEntryAndNoDeletionHoweverTheirSavesMeet) {
       }
     }
     EXPECT_TRUE(save_temporaries(dir.path()).empty());
-    EXPECT_FALSE(std::filesystem::exists(kScoreFile + std::string(kLockBesideSuffix)));
+    EXPECT_FALSE(std::filesystem::exists(kScoreFile + std::string(lock_beside_suffix)));
   }
 }
 

@@ -11,8 +11,8 @@ namespace orvane {
 
 namespace {
 
-constexpr int16_t kModes[4] = {9, 2, 1, 0};
-constexpr uint8_t kEscape = 27;
+constexpr int16_t modes[4] = {9, 2, 1, 0};
+constexpr uint8_t escape = 27;
 
 const char* call_name(ReplayCall call) {
   switch (call) {
@@ -66,7 +66,7 @@ ReplayDevice::ReplayDevice(ReplayLog log, Device& shown_on, ReplayScratch& scrat
 
 bool ReplayDevice::offers_mode(int16_t mode) {
   for (size_t m = 0; m < 4; ++m) {
-    if (kModes[m] == mode) return log_.header.offers_mode[m];
+    if (modes[m] == mode) return log_.header.offers_mode[m];
   }
   return false;
 }
@@ -81,8 +81,8 @@ void ReplayDevice::say(const std::string& text) const {
 }
 
 const ReplayRecord* ReplayDevice::upcoming(const std::vector<std::string>** pictures) const {
-  static const std::vector<std::string> kNone;
-  *pictures = &kNone;
+  static const std::vector<std::string> none;
+  *pictures = &none;
   if (next_ >= log_.records.size()) return nullptr;
   const ReplayRecord& r = log_.records[next_];
   if (r.repeat_lines == 0) {
@@ -108,7 +108,7 @@ const ReplayRecord* ReplayDevice::take(ReplayCall call, DeviceAnswer& answer) {
           seconds_text(last_time_) + " into the session; the replay ends there");
     }
     fault_ = true;
-    answer.end_status = kReplayNotWhole;
+    answer.end_status = replay_not_whole;
     return nullptr;
   }
   if (r->call != call) {
@@ -117,7 +117,7 @@ const ReplayRecord* ReplayDevice::take(ReplayCall call, DeviceAnswer& answer) {
         ", the recording has " + call_name(r->call) + ", " + seconds_text(last_time_) +
         " into the session); the replay ends here");
     fault_ = true;
-    answer.end_status = kReplayNotWhole;
+    answer.end_status = replay_not_whole;
     return nullptr;
   }
   const ReplayRecord& at = log_.records[next_];
@@ -132,7 +132,7 @@ const ReplayRecord* ReplayDevice::take(ReplayCall call, DeviceAnswer& answer) {
   }
   pictures_ = pictures;
   if (r->call == ReplayCall::read_time) {
-    time_us_ = std::min(time_us_ + r->delta_us, kLongestReplayUs);
+    time_us_ = std::min(time_us_ + r->delta_us, longest_replay_us);
     last_time_ = replay_seconds(time_us_);
   }
   return r;
@@ -160,7 +160,7 @@ void ReplayDevice::heard(const DeviceAnswer& window, DeviceAnswer& answer) {
   answer.presented = answer.presented || window.presented;
   if (answer.end_status) return;
   for (const PcKey key : window.keys) {
-    if (key.code == kEscape) {
+    if (key.code == escape) {
       stopped_ = true;
       answer.end_status = 0;
       return;
@@ -295,7 +295,7 @@ int ReplayDevice::shut_down(int status, const Screen& picture) {
     }
   }
   scratch_.leave();
-  return fault_ ? kReplayNotWhole : exit_status;
+  return fault_ ? replay_not_whole : exit_status;
 }
 
 // ---- Starting -------------------------------------------------------------------------

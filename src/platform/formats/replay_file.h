@@ -38,10 +38,10 @@
 
 namespace orvane {
 
-inline constexpr int kReplayFormatVersion = 1;
-inline constexpr std::string_view kReplayMagic = "orvane-replay";
+inline constexpr int replay_format_version = 1;
+inline constexpr std::string_view replay_magic = "orvane-replay";
 // Far beyond any session: a reading never goes past it.
-inline constexpr int64_t kLongestReplayUs = int64_t{1} << 52;
+inline constexpr int64_t longest_replay_us = int64_t{1} << 52;
 
 // What the device told the program once, at the start, and what the session
 // found on disk.

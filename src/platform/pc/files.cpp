@@ -24,8 +24,8 @@ namespace {
 
 // A game waiting for another's save says so after this long, and tries the
 // lock again this often.
-constexpr double kWaitBeforeTelling = 1.0;
-constexpr double kLockRetrySeconds = 0.01;
+constexpr double wait_before_telling = 1.0;
+constexpr double lock_retry_seconds = 0.01;
 
 OpenFile& file_for_reading(Platform& pc) {
   OpenFile& f = pc.file;
@@ -48,7 +48,7 @@ OpenFile& file_for_writing(Platform& pc) {
 // The open input file's bytes, a whole window at a time (a network file
 // system may hand out less than asked at once).
 void fill(ReadBuffer& b, int fd) {
-  if (b.bytes.size() != reading::kReadWindow) b.bytes.resize(reading::kReadWindow);
+  if (b.bytes.size() != reading::read_window) b.bytes.resize(reading::read_window);
   b.begin = b.end = 0;
   size_t got = 0;
   while (got < b.bytes.size()) {
@@ -66,7 +66,7 @@ void fill(ReadBuffer& b, int fd) {
   // Some editors end a text file with Ctrl-Z: the data ends there, and
   // nothing after it is read.
   const std::string_view fresh(b.bytes.data(), got);
-  const size_t stop = fresh.find(reading::kCtrlZ);
+  const size_t stop = fresh.find(reading::ctrl_z);
   b.end = stop == std::string_view::npos ? fresh.size() : stop;
   if (stop != std::string_view::npos) b.ended = true;
 }
@@ -104,8 +104,8 @@ class SaveWait {
   bool wait() {
     const double now = device_time(pc_);
     if (start_ < 0) start_ = now;
-    if (row_ == 0 && now - start_ >= kWaitBeforeTelling) tell(kWaitingForSaveText);
-    wait_for_input(pc_, WaitKind::lock, now + kLockRetrySeconds);
+    if (row_ == 0 && now - start_ >= wait_before_telling) tell(waiting_for_save_text);
+    wait_for_input(pc_, WaitKind::lock, now + lock_retry_seconds);
     collect_keys(pc_);
     return !player_gives_up();
   }
@@ -125,18 +125,18 @@ class SaveWait {
     } else {
       wipe();
     }
-    print_text(pc_, kScoreNotSavedText, EndLine::yes);
+    print_text(pc_, score_not_saved_text, EndLine::yes);
     print_text(pc_, "Press any key to continue", EndLine::no);
     wait_key(pc_);
     const int16_t below = static_cast<int16_t>(pc_.screen.cursor_row);
     move_cursor(pc_, below, 1);
-    print_text(pc_, std::string(kLineWidth, ' '), EndLine::no);
+    print_text(pc_, std::string(line_width, ' '), EndLine::no);
     move_cursor(pc_, below, 1);
     row_ = 0;
   }
 
  private:
-  static constexpr size_t kLineWidth = kWaitingForSaveText.size();
+  static constexpr size_t line_width = waiting_for_save_text.size();
 
   void tell(std::string_view text) {
     if (row_ == 0) {
@@ -149,7 +149,7 @@ class SaveWait {
   }
   void wipe() {
     move_cursor(pc_, static_cast<int16_t>(row_), 1);
-    print_text(pc_, std::string(kLineWidth, ' '), EndLine::no);
+    print_text(pc_, std::string(line_width, ' '), EndLine::no);
     move_cursor(pc_, static_cast<int16_t>(row_), 1);
   }
 
@@ -167,11 +167,11 @@ class SaveWait {
         if (key.code == 'Y' || key.code == 'y') gives_up = true;
         if (key.code == 'N' || key.code == 'n') {
           asking_ = false;
-          tell(kWaitingForSaveText);
+          tell(waiting_for_save_text);
         }
-      } else if (key.code == kEscape) {
+      } else if (key.code == escape_code) {
         asking_ = true;
-        tell(kGiveUpSaveText);
+        tell(give_up_save_text);
       } else {
         kept.push_back(key);
       }
@@ -180,7 +180,7 @@ class SaveWait {
     return gives_up;
   }
 
-  static constexpr uint8_t kEscape = 27;
+  static constexpr uint8_t escape_code = 27;
   Platform& pc_;
   bool may_give_up_;
   double start_ = -1;
@@ -284,7 +284,7 @@ LockTry try_table_lock(Platform& pc, const std::string& target) {
       // Some network and user-space file systems keep no locks (or fail to):
       // a lock file of its own beside the table stands in.
       close_descriptor(lock.fd);
-      lock.beside = target + std::string(kLockBesideSuffix);
+      lock.beside = target + std::string(lock_beside_suffix);
       return try_lock_beside(lock.beside, lock.fd);
     }
     if (found != LockTry::held || still_named(lock.fd, target)) return found;
@@ -305,10 +305,10 @@ void let_go_of_table(FileLock& lock) {
 // the player is told that another game's save at the same moment may undo it.
 void go_on_unprotected(Platform& pc, int error) {
   const std::string cause = system_cause(error, "locking " + pc.lock.target);
-  std::fprintf(stderr, "orvane: %.*s (%s: %s)\n", static_cast<int>(kUnprotectedSaveText.size()),
-               kUnprotectedSaveText.data(), pc.lock.name.c_str(), cause.c_str());
+  std::fprintf(stderr, "orvane: %.*s (%s: %s)\n", static_cast<int>(unprotected_save_text.size()),
+               unprotected_save_text.data(), pc.lock.name.c_str(), cause.c_str());
   if (pc.screen.cursor_column > 1) print_text(pc, "", EndLine::yes);
-  print_text(pc, kUnprotectedSaveText, EndLine::yes);
+  print_text(pc, unprotected_save_text, EndLine::yes);
   pause_seconds(pc, 3);
 }
 

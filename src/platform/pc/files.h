@@ -42,13 +42,13 @@ void unlock_file(Platform& pc);
 
 // What a game waiting for another's save shows, on a line of its own; what
 // Esc asks there, and what giving up the save says.
-inline constexpr std::string_view kWaitingForSaveText = "Waiting for another game to save scores";
-inline constexpr std::string_view kGiveUpSaveText = "Give up saving the scores (Y/N)";
-inline constexpr std::string_view kScoreNotSavedText = "The score was not saved";
+inline constexpr std::string_view waiting_for_save_text = "Waiting for another game to save scores";
+inline constexpr std::string_view give_up_save_text = "Give up saving the scores (Y/N)";
+inline constexpr std::string_view score_not_saved_text = "The score was not saved";
 // What a save says where the table cannot be locked at all.
-inline constexpr std::string_view kUnprotectedSaveText = "This save is not protected by a lock";
+inline constexpr std::string_view unprotected_save_text = "This save is not protected by a lock";
 // The lock file beside the table, where the file system keeps no locks.
-inline constexpr std::string_view kLockBesideSuffix = ".lock";
+inline constexpr std::string_view lock_beside_suffix = ".lock";
 
 // Whether a file name is that of a save's temporary beside `target_name`
 // ("ORVSA$4.DAT.k3Jd9Q.new"): only those of the player's are ever removed.

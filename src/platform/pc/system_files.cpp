@@ -26,11 +26,11 @@ namespace orvane {
 namespace {
 
 // Links followed from one name, at most.
-constexpr int kMaxLinks = 16;
+constexpr int max_links = 16;
 
 // A lock beside the table is held for one save's moment; one this old was
 // left by a game that stopped, on whatever machine it ran.
-constexpr time_t kStaleLockSeconds = 600;
+constexpr time_t stale_lock_seconds = 600;
 
 std::string_view open_failure_text(int error) {
   switch (error) {
@@ -106,7 +106,7 @@ std::string followed_target(Platform& pc, const std::string& name) {
                            ? "a link that another user made; it is not followed"
                            : path + " is a link that another user made; it is not followed");
     }
-    if (links == kMaxLinks) open_failure(pc, ELOOP, "");
+    if (links == max_links) open_failure(pc, ELOOP, "");
     char to[PATH_MAX];
     const ssize_t length = ::readlink(path.c_str(), to, sizeof to);
     if (length < 0 || static_cast<size_t>(length) >= sizeof to) open_failure(pc, errno, "");
@@ -127,9 +127,9 @@ void sync_directory(Platform& pc, const std::string& path) {
 }
 
 int open_existing(const std::string& path, int access) {
-  constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-  int fd = ::open(path.c_str(), access | kFlags);
-  if (fd < 0 && errno == EACCES) fd = ::open(path.c_str(), O_WRONLY | kFlags);
+  constexpr int flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+  int fd = ::open(path.c_str(), access | flags);
+  if (fd < 0 && errno == EACCES) fd = ::open(path.c_str(), O_WRONLY | flags);
   return fd;
 }
 
@@ -202,7 +202,7 @@ bool remove_if_stale(const std::string& path) {
   const bool named = std::sscanf(text, "%ld %255s", &pid, machine) == 2 && pid > 0;
   const bool ended_here = named && machine_name() == machine &&
                           ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
-  const bool too_old = ::time(nullptr) - held.st_mtime > kStaleLockSeconds;
+  const bool too_old = ::time(nullptr) - held.st_mtime > stale_lock_seconds;
   if (!ended_here && !too_old) return false;
   struct stat named_now {};
   if (::lstat(path.c_str(), &named_now) != 0) return errno == ENOENT;
