@@ -267,6 +267,28 @@ TEST_F(FileLocks, ALockFileOfAGameThatEndedGoesAndOneOfAGameStillRunningHolds) {
             0);
 }
 
+TEST_F(FileLocks, WhereFlockFailsAStartTakesStaleTemporariesAwayOnlyWhileNoGameHoldsTheTable) {
+  given(kOld);
+  const std::string stale = std::string(kFileName) + ".Ab12Cd.new";
+  char machine[256] = {};
+  ASSERT_EQ(::gethostname(machine, sizeof machine - 1), 0);
+  // Another game that still runs (this test's own process) holds the table.
+  write_file(stale, "half a save");
+  write_file(kLockBeside, std::to_string(::getpid()) + " " + machine + "\n");
+  auto start = [] {
+    FakePc game;
+    open_file(game.pc, kFileName, FileMode::append);
+    close_file(game.pc);
+  };
+  EXPECT_EQ(where_flock_fails(ENOLCK, start), 0);
+  EXPECT_TRUE(fs::exists(stale)) << "another game's save going on was taken away";
+  fs::remove(kLockBeside);
+  EXPECT_EQ(where_flock_fails(ENOLCK, start), 0);
+  EXPECT_FALSE(fs::exists(stale));
+  EXPECT_FALSE(fs::exists(kLockBeside));
+  EXPECT_EQ(bytes(), kOld);
+}
+
 TEST_F(FileLocks, WhereNoLockCanBeHadTheSaveSaysItIsNotProtected) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs a user the folder is closed to (run as root)";
   given(kOld);

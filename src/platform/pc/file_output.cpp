@@ -132,9 +132,18 @@ void open_append(Platform& pc) {
   if (created) sync_directory(pc, f.target);
   // Stale temporaries of the player's interrupted saves go now, unless
   // another game holds the file: then one of them may be its save going on.
+  // Where the file system keeps no locks, the lock file beside the table
+  // tells the same.
   if (try_lock(f.fd, f.target)) {
     remove_stale_temporaries(f.target);
     ::flock(f.fd, LOCK_UN);
+  } else if (try_file_lock(f.fd) == LockTry::unsupported) {
+    const std::string beside = f.target + std::string(lock_beside_suffix);
+    int lock_fd = -1;
+    if (try_lock_beside(beside, lock_fd) == LockTry::held) {
+      remove_stale_temporaries(f.target);
+      remove_lock_beside(beside, lock_fd);
+    }
   }
   f.mode = OpenFile::Mode::append;
 }
