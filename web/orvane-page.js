@@ -277,7 +277,7 @@
     queue({ type: 2, key: gameKeys.get(code) || 0, time });
   }
   // Characters typed where no key tells them (a phone's keyboard): through the
-  // game's text path, as the keys of any layout.
+  // game's text path, as the keys of any layout; held by no key.
   function typeText(text, time) {
     for (const character of text) {
       queue({ type: 1, key: 0, action: action.text, time, text: character });
