@@ -32,6 +32,7 @@
 #include "platform/devices/replay_device.h"
 #include "platform/devices/replay_scratch.h"
 #include "platform/devices/sim_device.h"
+#include "platform/pc/display_modes.h"
 #include "platform/pc/ending.h"
 #include "platform/pc/number_text.h"
 #include "platform/platform.h"
@@ -153,10 +154,11 @@ int main(int argc, char** argv) {
       simulated_only = true;
     }
     if (option == "--adapter") {
-      if (value != "9" && value != "2" && value != "1" && value != "0") {
-        return bad_arguments("no such adapter: " + value);
-      }
-      options.adapter = static_cast<int16_t>(value[0] - '0');
+      const auto best =
+          std::find_if(orvane::display_modes.begin(), orvane::display_modes.end(),
+                       [&](const orvane::ModeInfo& m) { return value == std::to_string(m.mode); });
+      if (best == orvane::display_modes.end()) return bad_arguments("no such adapter: " + value);
+      options.adapter = best->mode;
     } else if (option == "--clock") {
       const std::optional<double> seconds = orvane::decimal_number(value);
       if (!seconds || *seconds < 0 || *seconds >= 86400) {
