@@ -52,6 +52,8 @@ std::optional<PcKey> button_key(int button) {
       return PcKey{'Y', scan::kLetters['Y' - 'A']};
     case pad::kB:
       return PcKey{'N', scan::kLetters['N' - 'A']};
+    case pad::kX:
+      return PcKey{13, scan::kEnter};
     case pad::kBack:
     case pad::kStart:
       return PcKey{27, scan::kEscape};

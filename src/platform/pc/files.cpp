@@ -24,6 +24,8 @@ namespace {
 // A game waiting for another's save says so after this long.
 constexpr auto kWaitBeforeTelling = std::chrono::milliseconds(1000);
 constexpr long kLockRetryNanoseconds = 10'000'000;
+// A wait for the storage's lock hears the keys and shows the picture this often.
+constexpr double kStorageWaitSeconds = 0.1;
 
 OpenFile& file_for_reading(Platform& pc) {
   OpenFile& f = pc.file;
@@ -107,6 +109,9 @@ void open_file(Platform& pc, std::string_view name, FileMode mode) {
   if (pc.file.mode != OpenFile::Mode::none) {
     platform_failure(pc, "File already open", "only one file can be open at a time");
   }
+  // Another game may have saved since: the file as it is now. A game that
+  // holds the file has it so already.
+  if (pc.lock.fd < 0) pc.device.refresh_from_storage();
   pc.file = OpenFile{};
   pc.file.name = name;
   switch (mode) {
@@ -124,9 +129,15 @@ void open_file(Platform& pc, std::string_view name, FileMode mode) {
 
 void close_file(Platform& pc) {
   OpenFile& f = pc.file;
-  if (f.mode == OpenFile::Mode::output || f.mode == OpenFile::Mode::append) commit_output(pc);
+  const bool saved = f.mode == OpenFile::Mode::output || f.mode == OpenFile::Mode::append;
+  if (saved) commit_output(pc);
   close_descriptor(f.fd);
   close_descriptor(f.temp_fd);
+  if (saved) {
+    // The save is in place once the storage that other games read keeps it.
+    const std::string refused = pc.device.keep_in_storage();
+    if (!refused.empty()) platform_failure(pc, "Device I/O error", refused);
+  }
   pc.file = OpenFile{};
 }
 
@@ -137,6 +148,14 @@ void lock_file(Platform& pc, std::string_view name) {
   const std::string target = followed_target(pc, pc.lock.name);
   const auto start = std::chrono::steady_clock::now();
   int told_row = 0;
+  // On a line of its own below whatever the screen shows, once the wait has
+  // lasted a moment; taken away again once the wait is over.
+  const auto tell_waiting = [&] {
+    if (told_row != 0 || std::chrono::steady_clock::now() - start < kWaitBeforeTelling) return;
+    if (pc.screen.cursor_column > 1) print_text(pc, "", EndLine::yes);
+    told_row = pc.screen.cursor_row;
+    print_text(pc, kWaitingForSaveText, EndLine::no);
+  };
   for (;;) {
     pc.lock.fd = open_existing(target, O_RDONLY);
     if (pc.lock.fd < 0) open_failure(pc, errno, "");
@@ -147,13 +166,7 @@ void lock_file(Platform& pc, std::string_view name) {
       // and the game goes on without one, as a single game always could.
       if (::flock(pc.lock.fd, LOCK_EX | LOCK_NB) == 0) break;
       if (errno != EWOULDBLOCK && errno != EINTR) break;
-      if (told_row == 0 && std::chrono::steady_clock::now() - start >= kWaitBeforeTelling) {
-        // On a line of its own below whatever the screen shows; taken away
-        // again once the wait is over.
-        if (pc.screen.cursor_column > 1) print_text(pc, "", EndLine::yes);
-        told_row = pc.screen.cursor_row;
-        print_text(pc, kWaitingForSaveText, EndLine::no);
-      }
+      tell_waiting();
       present_picture(pc);
       collect_keys(pc);
       rest_a_moment();
@@ -162,6 +175,12 @@ void lock_file(Platform& pc, std::string_view name) {
     // The other game's save put a new file under the name while this one
     // waited: the new file is the one to hold.
     close_descriptor(pc.lock.fd);
+  }
+  // Other games that share the device's storage take its lock too.
+  while (!pc.device.hold_storage(kStorageWaitSeconds)) {
+    tell_waiting();
+    present_picture(pc);
+    collect_keys(pc);
   }
   pc.lock.target = target;
   if (told_row != 0) {
@@ -172,6 +191,7 @@ void lock_file(Platform& pc, std::string_view name) {
 }
 
 void unlock_file(Platform& pc) {
+  if (pc.lock.fd >= 0) pc.device.let_go_storage();
   close_descriptor(pc.lock.fd);
   pc.lock = FileLock{};
 }
@@ -208,6 +228,7 @@ void settle_open_file(Platform& pc) {
   abandon_output(f);
   close_descriptor(f.fd);
   f = OpenFile{};
+  if (pc.lock.fd >= 0) pc.device.let_go_storage();
   close_descriptor(pc.lock.fd);
   pc.lock = FileLock{};
 }
