@@ -13,7 +13,7 @@
 
   // What the tests and the figures read.
   const stats = { firstStrokeMs: null, presents: 0, tableSyncs: 0, ended: null, failure: null,
-                  lockWaits: 0 };
+                  lockWaits: 0, typing: false };
   window.orvaneStats = stats;
 
   function say(text) {
@@ -86,6 +86,8 @@
     if (e.target instanceof HTMLScriptElement) {
       loadingFailed('could not load ' + e.target.src);
     } else if (e.target === window || !(e.target instanceof Element)) {
+      // The browser's word that a layout took two rounds is no failure.
+      if (!e.error && /ResizeObserver loop/.test(e.message)) return;
       failed(describe(e.error || e.message));
     }
   }, true);
@@ -599,6 +601,7 @@
   // Leaving while a name is typed or a save goes on would lose it: the page asks.
   function typingLine(now) {
     typing = now;
+    stats.typing = now;
   }
   window.addEventListener('beforeunload', e => {
     if ((typing || saving > 0) && stats.failure === null && stats.ended === null) {
