@@ -441,7 +441,7 @@ try {
     inPage = await storedTable(page);
   }
   check(JSON.stringify(inPage) === JSON.stringify(loaded), 'Load table stores a table from the desktop');
-  check(question !== null && /1 player \(René\)/.test(question) && /start\.dat/.test(question),
+  check(question !== null && /1 player \(Renée\)/.test(question) && /start\.dat/.test(question),
         `Load table asks before it replaces the row (${question})`);
   await page.reload();
   await page.waitForFunction(() => window.orvaneStats && window.orvaneStats.firstStrokeMs !== null,
