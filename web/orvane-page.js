@@ -537,18 +537,36 @@
   // The lock of the page's tabs, as the desktop's games lock the file: the
   // game asks for it a short while at a time, and says on the screen that it
   // waits once it has waited a moment.
+  // Without the browser's locks (or where it refuses them) a tab saves
+  // without one, as a single game always could, and the page says so.
+  let locks = navigator.locks && navigator.locks.request ? navigator.locks : null;
+  const noLocks = 'This browser cannot keep two tabs from saving at once: play in one tab at a time.';
   function holdTable(ms) {
     ++saving;
-    if (!navigator.locks || !navigator.locks.request) {
-      return refreshTable().then(() => true);
-    }
+    if (!locks) return refreshTable().then(() => true);
     return new Promise(resolve => {
       const controller = new AbortController();
       const timer = setTimeout(() => controller.abort(), Math.max(1, ms));
-      navigator.locks.request(lockName, { signal: controller.signal }, () => {
+      try {
+        locks.request(lockName, { signal: controller.signal }, () => {
+          clearTimeout(timer);
+          return new Promise(letGo => { heldTable = letGo; resolve(true); });
+        }).catch(error => {
+          clearTimeout(timer);
+          if (error && error.name === 'AbortError') {
+            resolve(false);
+          } else {
+            locks = null;
+            say(noLocks + ' (' + describe(error) + ')');
+            resolve(true);
+          }
+        });
+      } catch (error) {
         clearTimeout(timer);
-        return new Promise(letGo => { heldTable = letGo; resolve(true); });
-      }).catch(() => resolve(false));
+        locks = null;
+        say(noLocks + ' (' + describe(error) + ')');
+        resolve(true);
+      }
     }).then(async held => {
       if (held) {
         await refreshTable();
@@ -594,9 +612,7 @@
       storageFailed(error);
     }
     if (storage.broken === null) await refreshTable();
-    if (storage.broken === null && !(navigator.locks && navigator.locks.request)) {
-      say('This browser cannot keep two tabs from saving at once: play in one tab at a time.');
-    }
+    if (storage.broken === null && !locks) say(noLocks);
     tableReady = true;
     document.getElementById('download-table').disabled = false;
     document.getElementById('load-table').disabled = false;
@@ -680,8 +696,7 @@
   // Under the tabs' lock, as a save of the game's: the table now stored is
   // the one replaced, and the player says yes to replacing any rows.
   async function withTableHeld(work) {
-    if (!navigator.locks || !navigator.locks.request) return work();
-    return navigator.locks.request(lockName, work);
+    return locks ? locks.request(lockName, work) : work();
   }
 
   function loadTable(name, bytes, offered) {

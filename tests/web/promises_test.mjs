@@ -287,7 +287,9 @@ try {
     });
     await pause(300);
     const [w2, css2] = await size();
-    check(Math.abs(w1 - css1) <= 1 && Math.abs(w2 - 2 * css2) <= 1,
+    // The canvas holds the picture enlarged by the least whole factor that
+    // covers the screen's pixels of its area.
+    check(w1 >= css1 - 1 && w2 >= 2 * css2 - 1 && w2 > w1,
           `a change of the pixel ratio lays the canvas out again (${w1} for ${css1}, ${w2} for ${css2})`);
     await page.click('#fullscreen');
     const locked = await until('full screen', () => page.evaluate(() =>
@@ -343,6 +345,8 @@ try {
   for (const [what, where, before, said] of [
     ['no IndexedDB', '', () => { Object.defineProperty(window, 'indexedDB', { value: undefined }); },
      /^Scores cannot be kept in this browser: /],
+    ['no Web Locks', '', () => { Object.defineProperty(Navigator.prototype, 'locks', { value: undefined }); },
+     /cannot keep two tabs from saving at once/],
     ['no WebAssembly', '', () => { delete window.WebAssembly; }, /has no WebAssembly/],
     ['the .wasm missing', 'missing/', null, /orvane\.wasm could not be loaded/],
     ['the .wasm damaged', 'damaged/', null, /orvane\.wasm is damaged/],
@@ -356,9 +360,17 @@ try {
         const loading = document.getElementById('loading');
         return status || (loading.textContent !== 'Loading…' && loading.textContent);
       }), 8000).catch(() => null);
-      const plays = what === 'no IndexedDB'
-        ? await started(page).then(() => true, () => false) : true;
-      check(said.test(text) && plays, `${what}: ${text}${what === 'no IndexedDB' ? ', and the game plays' : ''}`);
+      // Without storage, or without locks, the game plays (and saves, without locks).
+      let plays = true;
+      if (what === 'no IndexedDB' || what === 'no Web Locks') {
+        plays = await started(page).then(() => true, () => false);
+        await toNamePrompt(page);
+        const saves = await enterName(page, 'LONE');
+        plays = plays && await until('the save', async () =>
+          (await stats(page)).tableSyncs > saves || (what === 'no IndexedDB' &&
+            namesIn(await readTable(page)).includes('LONE')), 8000).catch(() => false);
+      }
+      check(said.test(text) && plays, `${what}: ${text}${plays ? '' : ' (the game did not play)'}`);
     });
   }
 } finally {
