@@ -95,15 +95,16 @@
   document.getElementById('reload').addEventListener('click', () => location.reload());
 
   // ---- The picture ---------------------------------------------------------------
-  // Two steps, as in the game's window: the mode's own pixels, enlarged by a
-  // whole factor with nearest pixels so every row comes out equally thick, on
-  // the page's canvas; the browser shows that canvas in the largest 4:3 area
-  // of the stage, in one smooth step as it composes the page (no drawing of
-  // the page's for it). Black bars fill the rest.
+  // Three canvases, as in the game's window: the mode's own pixels; those
+  // enlarged by a whole factor with nearest pixels, so every row comes out
+  // equally thick; and the page's canvas, the largest 4:3 area of the stage,
+  // drawn from the second in one smooth step. Black bars fill the rest.
   const picture = { width: 0, height: 0, image: null, words: null, colours: null };
   const native = document.createElement('canvas');
   const nativeContext = native.getContext('2d');
-  const screenContext = screen.getContext('2d', { alpha: false });
+  const enlarged = document.createElement('canvas');
+  const enlargedContext = enlarged.getContext('2d');
+  const screenContext = screen.getContext('2d');
 
   // The least whole factor that reaches the destination (at least 1).
   function wholeFactor(source, destination) {
@@ -117,26 +118,33 @@
     const ratio = window.devicePixelRatio || 1;
     screen.style.width = cssWidth + 'px';
     screen.style.height = cssHeight + 'px';
-    // The screen's own pixels that the area covers, reached by a whole factor.
-    const deviceWidth = Math.round(cssWidth * ratio), deviceHeight = Math.round(cssHeight * ratio);
-    const canvasWidth = picture.width ? picture.width * wholeFactor(picture.width, deviceWidth)
-                                      : deviceWidth;
-    const canvasHeight = picture.height ? picture.height * wholeFactor(picture.height, deviceHeight)
-                                        : deviceHeight;
-    // A canvas given a size is cleared: only a new size is given.
-    if (screen.width !== canvasWidth || screen.height !== canvasHeight) {
-      screen.width = canvasWidth;
-      screen.height = canvasHeight;
-      if (picture.width) draw(0, 0, picture.width, picture.height);
+    screen.width = Math.round(cssWidth * ratio);
+    screen.height = Math.round(cssHeight * ratio);
+    if (picture.width) {
+      enlarged.width = picture.width * wholeFactor(picture.width, screen.width);
+      enlarged.height = picture.height * wholeFactor(picture.height, screen.height);
+      draw(0, 0, picture.width, picture.height);
     }
   }
 
-  // Draws a rectangle of the mode's pixels (half-open), enlarged.
+  // Draws a rectangle of the mode's pixels (half-open) through both steps.
   function draw(x0, y0, x1, y1) {
-    const fx = screen.width / picture.width, fy = screen.height / picture.height;
-    screenContext.imageSmoothingEnabled = false;
-    screenContext.drawImage(native, x0, y0, x1 - x0, y1 - y0,
-                            x0 * fx, y0 * fy, (x1 - x0) * fx, (y1 - y0) * fy);
+    const fx = enlarged.width / picture.width, fy = enlarged.height / picture.height;
+    // The smooth step mixes neighbours: one pixel more on every side.
+    x0 = Math.max(0, x0 - 1); y0 = Math.max(0, y0 - 1);
+    x1 = Math.min(picture.width, x1 + 1); y1 = Math.min(picture.height, y1 + 1);
+    enlargedContext.imageSmoothingEnabled = false;
+    enlargedContext.drawImage(native, x0, y0, x1 - x0, y1 - y0,
+                              x0 * fx, y0 * fy, (x1 - x0) * fx, (y1 - y0) * fy);
+    const sx = screen.width / picture.width, sy = screen.height / picture.height;
+    const dx0 = Math.floor(x0 * sx), dy0 = Math.floor(y0 * sy);
+    const dx1 = Math.min(screen.width, Math.ceil(x1 * sx));
+    const dy1 = Math.min(screen.height, Math.ceil(y1 * sy));
+    screenContext.imageSmoothingEnabled = true;
+    screenContext.imageSmoothingQuality = 'high';
+    const ex = enlarged.width / screen.width, ey = enlarged.height / screen.height;
+    screenContext.drawImage(enlarged, dx0 * ex, dy0 * ey, (dx1 - dx0) * ex, (dy1 - dy0) * ey,
+                            dx0, dy0, dx1 - dx0, dy1 - dy0);
   }
 
   function present(pixels, width, height, x0, y0, x1, y1, palette, whole) {
