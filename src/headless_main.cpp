@@ -32,6 +32,7 @@
 #include "platform/devices/replay_device.h"
 #include "platform/devices/replay_scratch.h"
 #include "platform/devices/sim_device.h"
+#include "platform/pc/display_modes.h"
 #include "platform/pc/ending.h"
 #include "platform/pc/number_text.h"
 #include "platform/platform.h"
@@ -43,22 +44,22 @@
 
 namespace {
 
-constexpr int kBadArguments = 2;
-constexpr const char* kUsage =
+constexpr int bad_arguments_status = 2;
+constexpr const char* usage_text =
     "usage: orvane-headless [--adapter 9|2|1|0] [--clock SECONDS] [--keys FILE] [--trace FILE]\n"
     "                       [--screen FILE.png] [--text FILE] [--limit SECONDS] [--record FILE]\n"
     "       orvane-headless --replay FILE [--trace FILE] [--screen FILE.png] [--text FILE]\n"
     "                       [--scores FILE] [--pictures FOLDER]\n";
 
 int bad_arguments(const std::string& why) {
-  std::fprintf(stderr, "orvane-headless: %s\n%s", why.c_str(), kUsage);
-  return kBadArguments;
+  std::fprintf(stderr, "orvane-headless: %s\n%s", why.c_str(), usage_text);
+  return bad_arguments_status;
 }
 
 // A key script is a few lines of text; anything far larger is not one.
-constexpr off_t kLargestScript = 16 * 1024 * 1024;
+constexpr off_t largest_script = 16 * 1024 * 1024;
 // A message quotes this much of a script's line at most.
-constexpr size_t kQuotedLength = 100;
+constexpr size_t quoted_length = 100;
 
 // A text as a message can show it: printable, every other byte as \xNN, cut
 // short where it is long.
@@ -66,7 +67,7 @@ std::string printable(std::string_view text) {
   std::string out;
   for (const char ch : text) {
     const auto c = static_cast<unsigned char>(ch);
-    if (out.size() >= kQuotedLength) {
+    if (out.size() >= quoted_length) {
       out += "...";
       break;
     }
@@ -95,7 +96,7 @@ std::optional<std::string> read_key_script(const std::string& path, std::string&
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     why = shown + (S_ISDIR(st.st_mode) ? " is a directory" : " is not an ordinary file") +
           ", not a key script";
-  } else if (st.st_size > kLargestScript) {
+  } else if (st.st_size > largest_script) {
     why = shown + " is too large for a key script";
   } else {
     char buffer[65536];
@@ -108,7 +109,7 @@ std::optional<std::string> read_key_script(const std::string& path, std::string&
       }
       if (got == 0) break;
       text.append(buffer, static_cast<size_t>(got));
-      if (text.size() > static_cast<size_t>(kLargestScript)) {
+      if (text.size() > static_cast<size_t>(largest_script)) {
         why = shown + " is too large for a key script";
         break;
       }
@@ -139,10 +140,11 @@ int main(int argc, char** argv) {
   bool simulated_only = false;  // an option that a replay takes from its file
   for (int i = 1; i < argc; ++i) {
     const std::string_view option = argv[i];
-    constexpr std::string_view kOptions[] = {"--adapter", "--clock",  "--keys",    "--trace",
-                                             "--screen",  "--text",   "--limit",   "--record",
-                                             "--replay",  "--scores", "--pictures"};
-    if (std::find(std::begin(kOptions), std::end(kOptions), option) == std::end(kOptions)) {
+    constexpr std::string_view known_options[] = {"--adapter", "--clock",  "--keys",    "--trace",
+                                                  "--screen",  "--text",   "--limit",   "--record",
+                                                  "--replay",  "--scores", "--pictures"};
+    if (std::find(std::begin(known_options), std::end(known_options), option) ==
+        std::end(known_options)) {
       return bad_arguments("unknown option: " + std::string(option));
     }
     if (i + 1 >= argc) return bad_arguments(std::string(option) + " needs a value");
@@ -152,10 +154,11 @@ int main(int argc, char** argv) {
       simulated_only = true;
     }
     if (option == "--adapter") {
-      if (value != "9" && value != "2" && value != "1" && value != "0") {
-        return bad_arguments("no such adapter: " + value);
-      }
-      options.adapter = static_cast<int16_t>(value[0] - '0');
+      const auto best =
+          std::find_if(orvane::display_modes.begin(), orvane::display_modes.end(),
+                       [&](const orvane::ModeInfo& m) { return value == std::to_string(m.mode); });
+      if (best == orvane::display_modes.end()) return bad_arguments("no such adapter: " + value);
+      options.adapter = best->mode;
     } else if (option == "--clock") {
       const std::optional<double> seconds = orvane::decimal_number(value);
       if (!seconds || *seconds < 0 || *seconds >= 86400) {
@@ -206,7 +209,7 @@ int main(int argc, char** argv) {
   std::optional<orvane::ReplayLog> replayed;
   if (replay) {
     replayed = orvane::load_replay(replay_path, "orvane-headless", ORVANE_VERSION);
-    if (!replayed) return kBadArguments;
+    if (!replayed) return bad_arguments_status;
   }
 
   std::FILE* record = nullptr;

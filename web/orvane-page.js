@@ -246,25 +246,11 @@
   });
 
   // ---- The keyboard ----------------------------------------------------------------
-  // The page's key codes name the keys by their place, as USB keyboards
-  // number them; those numbers go to the game's key table (the window's),
-  // which decides what each key is to the PC.
-  const usbKeys = {
-    Enter: 40, Escape: 41, Backspace: 42, Tab: 43, Space: 44, Minus: 45, Equal: 46,
-    BracketLeft: 47, BracketRight: 48, Backslash: 49, Semicolon: 51, Quote: 52, Backquote: 53,
-    Comma: 54, Period: 55, Slash: 56, CapsLock: 57, PrintScreen: 70, ScrollLock: 71,
-    Pause: 72, Insert: 73, Home: 74, PageUp: 75, Delete: 76, End: 77, PageDown: 78,
-    ArrowRight: 79, ArrowLeft: 80, ArrowDown: 81, ArrowUp: 82, NumLock: 83, NumpadDivide: 84,
-    NumpadMultiply: 85, NumpadSubtract: 86, NumpadAdd: 87, NumpadEnter: 88, Numpad0: 98,
-    NumpadDecimal: 99, IntlBackslash: 100, ContextMenu: 101, ControlLeft: 224, ShiftLeft: 225,
-    AltLeft: 226, MetaLeft: 227, ControlRight: 228, ShiftRight: 229, AltRight: 230,
-    MetaRight: 231,
-  };
-  for (let i = 0; i < 26; ++i) usbKeys['Key' + String.fromCharCode(65 + i)] = 4 + i;
-  for (let i = 1; i <= 9; ++i) usbKeys['Digit' + i] = 29 + i;
-  usbKeys.Digit0 = 39;
-  for (let i = 1; i <= 12; ++i) usbKeys['F' + i] = 57 + i;
-  for (let i = 1; i <= 9; ++i) usbKeys['Numpad' + i] = 88 + i;
+  // The page's key codes (KeyboardEvent.code) name the keys by their place;
+  // the game tells the page, as it starts, the number of each key it knows
+  // (learnKey), and its key table (the window's) decides what each is to the PC.
+  const gameKeys = new Map();
+  function learnKey(code, key) { gameKeys.set(code, key); }
 
   // The modifier bits of the game's key table.
   const mod = { lshift: 0x1, lctrl: 0x40, lalt: 0x100, ralt: 0x200, lgui: 0x400, num: 0x1000,
@@ -321,10 +307,10 @@
       if (!e.repeat) screenshot();
       return;
     }
-    const scancode = usbKeys[e.code];
-    if (!scancode) return;
+    const key = gameKeys.get(e.code);
+    if (!key) return;
     const letter = e.key.length === 1 && /[a-z]/i.test(e.key) ? e.key.toLowerCase() : '';
-    const meaning = Module._orvane_key_meaning(scancode, letter ? letter.charCodeAt(0) : 0,
+    const meaning = Module._orvane_key_meaning(key, letter ? letter.charCodeAt(0) : 0,
                                                modifiers(e));
     const kind = typedWithAlt(e) ? action.text : meaning >> 16;
     // While the game has the keyboard its keys are the game's: no scrolling,
@@ -341,13 +327,13 @@
     if (kind === action.fullscreen) toggleFullscreen();
     if (kind === action.screenshot) screenshot();
     const characters = [...e.key];
-    queue({ type: 1, scancode, action: kind, code: (meaning >> 8) & 0xff, scan: meaning & 0xff,
+    queue({ type: 1, key, action: kind, code: (meaning >> 8) & 0xff, scan: meaning & 0xff,
             time: gameTime(e.timeStamp), text: characters.length === 1 ? e.key : '' });
   }
 
   function keyUp(e) {
-    const scancode = usbKeys[e.code];
-    if (gameHasKeys(e) && scancode) queue({ type: 2, scancode, time: gameTime(e.timeStamp) });
+    const key = gameKeys.get(e.code);
+    if (gameHasKeys(e) && key) queue({ type: 2, key, time: gameTime(e.timeStamp) });
   }
 
   document.addEventListener('keydown', keyDown);
@@ -384,20 +370,20 @@
         const down = !!button.pressed;
         if (down === !!seen.buttons[i]) return;
         seen.buttons[i] = down;
-        queue({ type: down ? 4 : 5, scancode: pad.index, action: i, time });
+        queue({ type: down ? 4 : 5, key: pad.index, action: i, time });
       });
       // The left stick; the game reads no other axis.
       for (let i = 0; i < 2; ++i) {
         const value = Number(pad.axes[i]) || 0;
         if (value === seen.axes[i]) continue;
         seen.axes[i] = value;
-        queue({ type: 6, scancode: pad.index, action: i, code: value, time });
+        queue({ type: 6, key: pad.index, action: i, code: value, time });
       }
     }
     for (const index of [...padsSeen.keys()]) {
       if (present.has(index)) continue;
       padsSeen.delete(index);
-      queue({ type: 7, scancode: index, time });
+      queue({ type: 7, key: index, time });
     }
     if (padsSeen.size === 0 && padTimer !== null) {
       clearInterval(padTimer);
@@ -753,7 +739,7 @@
   window.Module = {
     orvanePage: {
       present, sleep, takeEvent: () => events.shift(), now: () => gameTime(), tableMounted,
-      holdTable, letGoTable, refreshTable, keepTable, typingLine, ended,
+      learnKey, holdTable, letGoTable, refreshTable, keepTable, typingLine, ended,
     },
     // A browser without WebAssembly, a file that did not load, or the game's
     // own abort once it runs.

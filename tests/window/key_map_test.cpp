@@ -1,10 +1,12 @@
 #include "platform/input/key_map.h"
 
+#include <SDL_keyboard.h>
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <string>
 
+#include "platform/devices/window/window_keys.h"
 #include "platform/pc/key_buffer.h"
 
 namespace orvane {
@@ -30,7 +32,9 @@ class KeyMapTable : public ::testing::TestWithParam<KeyCase> {};
 
 TEST_P(KeyMapTable, GivesThePcKey) {
   const KeyCase& c = GetParam();
-  const KeyMeaning m = map_key(c.keycode, c.scancode, c.modifiers);
+  // Through the window's edge: SDL's codes as the game's keys.
+  const KeyMeaning m = map_key(window_key(c.scancode), window_modifiers(c.modifiers),
+                               window_layout_letter(c.keycode));
   EXPECT_EQ(m.action, c.action);
   if (c.action == KeyAction::pc_key) {
     EXPECT_EQ(m.key.code, c.code);
@@ -40,7 +44,7 @@ TEST_P(KeyMapTable, GivesThePcKey) {
 
 constexpr KeyAction kKey = KeyAction::pc_key;
 constexpr KeyAction kText = KeyAction::text;
-constexpr KeyAction kNone = KeyAction::none;
+constexpr KeyAction none = KeyAction::none;
 
 INSTANTIATE_TEST_SUITE_P(
     MainKeys, KeyMapTable,
@@ -50,18 +54,18 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"Backspace", SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE, 0, kKey, 8, 14},
         KeyCase{"Tab", SDLK_TAB, SDL_SCANCODE_TAB, 0, kKey, 9, 15},
         KeyCase{"ShiftTabIsBackTab", SDLK_TAB, SDL_SCANCODE_TAB, KMOD_LSHIFT, kKey, 0, 15},
-        KeyCase{"Up", SDLK_UP, SDL_SCANCODE_UP, 0, kKey, 0, scan::kUp},
-        KeyCase{"Down", SDLK_DOWN, SDL_SCANCODE_DOWN, 0, kKey, 0, scan::kDown},
-        KeyCase{"Left", SDLK_LEFT, SDL_SCANCODE_LEFT, 0, kKey, 0, scan::kLeft},
-        KeyCase{"Right", SDLK_RIGHT, SDL_SCANCODE_RIGHT, 0, kKey, 0, scan::kRight},
-        KeyCase{"Home", SDLK_HOME, SDL_SCANCODE_HOME, 0, kKey, 0, scan::kHome},
-        KeyCase{"End", SDLK_END, SDL_SCANCODE_END, 0, kKey, 0, scan::kEnd},
-        KeyCase{"PgUp", SDLK_PAGEUP, SDL_SCANCODE_PAGEUP, 0, kKey, 0, scan::kPgUp},
-        KeyCase{"PgDn", SDLK_PAGEDOWN, SDL_SCANCODE_PAGEDOWN, 0, kKey, 0, scan::kPgDn},
-        KeyCase{"Ins", SDLK_INSERT, SDL_SCANCODE_INSERT, 0, kKey, 0, scan::kIns},
-        KeyCase{"Del", SDLK_DELETE, SDL_SCANCODE_DELETE, 0, kKey, 0, scan::kDel},
+        KeyCase{"Up", SDLK_UP, SDL_SCANCODE_UP, 0, kKey, 0, scan::up},
+        KeyCase{"Down", SDLK_DOWN, SDL_SCANCODE_DOWN, 0, kKey, 0, scan::down},
+        KeyCase{"Left", SDLK_LEFT, SDL_SCANCODE_LEFT, 0, kKey, 0, scan::left},
+        KeyCase{"Right", SDLK_RIGHT, SDL_SCANCODE_RIGHT, 0, kKey, 0, scan::right},
+        KeyCase{"Home", SDLK_HOME, SDL_SCANCODE_HOME, 0, kKey, 0, scan::home},
+        KeyCase{"End", SDLK_END, SDL_SCANCODE_END, 0, kKey, 0, scan::end},
+        KeyCase{"PgUp", SDLK_PAGEUP, SDL_SCANCODE_PAGEUP, 0, kKey, 0, scan::pg_up},
+        KeyCase{"PgDn", SDLK_PAGEDOWN, SDL_SCANCODE_PAGEDOWN, 0, kKey, 0, scan::pg_dn},
+        KeyCase{"Ins", SDLK_INSERT, SDL_SCANCODE_INSERT, 0, kKey, 0, scan::ins},
+        KeyCase{"Del", SDLK_DELETE, SDL_SCANCODE_DELETE, 0, kKey, 0, scan::del},
         // The grey cursor keys do not care for Num Lock.
-        KeyCase{"UpWithNumLock", SDLK_UP, SDL_SCANCODE_UP, kNum, kKey, 0, scan::kUp},
+        KeyCase{"UpWithNumLock", SDLK_UP, SDL_SCANCODE_UP, kNum, kKey, 0, scan::up},
         KeyCase{"F1", SDLK_F1, SDL_SCANCODE_F1, 0, kKey, 0, 59},
         KeyCase{"F5", SDLK_F5, SDL_SCANCODE_F5, 0, kKey, 0, 63},
         KeyCase{"F10", SDLK_F10, SDL_SCANCODE_F10, 0, kKey, 0, 68},
@@ -78,30 +82,30 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"CtrlZ", SDLK_z, SDL_SCANCODE_Z, KMOD_RCTRL, kKey, 26, 44},
         // On a French keyboard the A sits where the US Q does.
         KeyCase{"CtrlAOnAzerty", SDLK_a, SDL_SCANCODE_Q, KMOD_LCTRL, kKey, 1, 16},
-        KeyCase{"CtrlDigitTypesNothing", SDLK_1, SDL_SCANCODE_1, KMOD_LCTRL, kNone, 0, 0},
-        KeyCase{"AltLetterTypesNothing", SDLK_x, SDL_SCANCODE_X, KMOD_LALT, kNone, 0, 0},
-        KeyCase{"AltUpTypesNothing", SDLK_UP, SDL_SCANCODE_UP, KMOD_LALT, kNone, 0, 0},
-        KeyCase{"Shift", SDLK_LSHIFT, SDL_SCANCODE_LSHIFT, KMOD_LSHIFT, kNone, 0, 0},
-        KeyCase{"Ctrl", SDLK_RCTRL, SDL_SCANCODE_RCTRL, 0, kNone, 0, 0},
-        KeyCase{"NumLockKey", SDLK_NUMLOCKCLEAR, SDL_SCANCODE_NUMLOCKCLEAR, kNum, kNone, 0, 0},
-        KeyCase{"CapsLock", SDLK_CAPSLOCK, SDL_SCANCODE_CAPSLOCK, 0, kNone, 0, 0}),
+        KeyCase{"CtrlDigitTypesNothing", SDLK_1, SDL_SCANCODE_1, KMOD_LCTRL, none, 0, 0},
+        KeyCase{"AltLetterTypesNothing", SDLK_x, SDL_SCANCODE_X, KMOD_LALT, none, 0, 0},
+        KeyCase{"AltUpTypesNothing", SDLK_UP, SDL_SCANCODE_UP, KMOD_LALT, none, 0, 0},
+        KeyCase{"Shift", SDLK_LSHIFT, SDL_SCANCODE_LSHIFT, KMOD_LSHIFT, none, 0, 0},
+        KeyCase{"Ctrl", SDLK_RCTRL, SDL_SCANCODE_RCTRL, 0, none, 0, 0},
+        KeyCase{"NumLockKey", SDLK_NUMLOCKCLEAR, SDL_SCANCODE_NUMLOCKCLEAR, kNum, none, 0, 0},
+        KeyCase{"CapsLock", SDLK_CAPSLOCK, SDL_SCANCODE_CAPSLOCK, 0, none, 0, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     Keypad, KeyMapTable,
     ::testing::Values(
         KeyCase{"Kp8NumLock", SDLK_KP_8, SDL_SCANCODE_KP_8, kNum, kKey, '8', 72},
-        KeyCase{"Kp8", SDLK_KP_8, SDL_SCANCODE_KP_8, 0, kKey, 0, scan::kUp},
-        KeyCase{"Kp2", SDLK_KP_2, SDL_SCANCODE_KP_2, 0, kKey, 0, scan::kDown},
-        KeyCase{"Kp4", SDLK_KP_4, SDL_SCANCODE_KP_4, 0, kKey, 0, scan::kLeft},
-        KeyCase{"Kp6", SDLK_KP_6, SDL_SCANCODE_KP_6, 0, kKey, 0, scan::kRight},
-        KeyCase{"Kp7", SDLK_KP_7, SDL_SCANCODE_KP_7, 0, kKey, 0, scan::kHome},
-        KeyCase{"Kp1", SDLK_KP_1, SDL_SCANCODE_KP_1, 0, kKey, 0, scan::kEnd},
-        KeyCase{"Kp9", SDLK_KP_9, SDL_SCANCODE_KP_9, 0, kKey, 0, scan::kPgUp},
-        KeyCase{"Kp3", SDLK_KP_3, SDL_SCANCODE_KP_3, 0, kKey, 0, scan::kPgDn},
-        KeyCase{"Kp0", SDLK_KP_0, SDL_SCANCODE_KP_0, 0, kKey, 0, scan::kIns},
-        KeyCase{"KpPoint", SDLK_KP_PERIOD, SDL_SCANCODE_KP_PERIOD, 0, kKey, 0, scan::kDel},
-        KeyCase{"Kp5IsNothing", SDLK_KP_5, SDL_SCANCODE_KP_5, 0, kNone, 0, 0},
+        KeyCase{"Kp8", SDLK_KP_8, SDL_SCANCODE_KP_8, 0, kKey, 0, scan::up},
+        KeyCase{"Kp2", SDLK_KP_2, SDL_SCANCODE_KP_2, 0, kKey, 0, scan::down},
+        KeyCase{"Kp4", SDLK_KP_4, SDL_SCANCODE_KP_4, 0, kKey, 0, scan::left},
+        KeyCase{"Kp6", SDLK_KP_6, SDL_SCANCODE_KP_6, 0, kKey, 0, scan::right},
+        KeyCase{"Kp7", SDLK_KP_7, SDL_SCANCODE_KP_7, 0, kKey, 0, scan::home},
+        KeyCase{"Kp1", SDLK_KP_1, SDL_SCANCODE_KP_1, 0, kKey, 0, scan::end},
+        KeyCase{"Kp9", SDLK_KP_9, SDL_SCANCODE_KP_9, 0, kKey, 0, scan::pg_up},
+        KeyCase{"Kp3", SDLK_KP_3, SDL_SCANCODE_KP_3, 0, kKey, 0, scan::pg_dn},
+        KeyCase{"Kp0", SDLK_KP_0, SDL_SCANCODE_KP_0, 0, kKey, 0, scan::ins},
+        KeyCase{"KpPoint", SDLK_KP_PERIOD, SDL_SCANCODE_KP_PERIOD, 0, kKey, 0, scan::del},
+        KeyCase{"Kp5IsNothing", SDLK_KP_5, SDL_SCANCODE_KP_5, 0, none, 0, 0},
         KeyCase{"Kp1NumLock", SDLK_KP_1, SDL_SCANCODE_KP_1, kNum, kKey, '1', 79},
         KeyCase{"Kp5NumLock", SDLK_KP_5, SDL_SCANCODE_KP_5, kNum, kKey, '5', 76},
         KeyCase{"Kp9NumLock", SDLK_KP_9, SDL_SCANCODE_KP_9, kNum, kKey, '9', 73},

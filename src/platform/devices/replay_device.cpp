@@ -11,9 +11,6 @@ namespace orvane {
 
 namespace {
 
-constexpr int16_t kModes[4] = {9, 2, 1, 0};
-constexpr uint8_t kEscape = 27;
-
 const char* call_name(ReplayCall call) {
   switch (call) {
     case ReplayCall::read_time:
@@ -59,10 +56,7 @@ ReplayDevice::ReplayDevice(ReplayLog log, Device& shown_on, ReplayScratch& scrat
     : log_(std::move(log)), shown_on_(shown_on), scratch_(scratch), options_(std::move(options)) {}
 
 bool ReplayDevice::offers_mode(int16_t mode) {
-  for (size_t m = 0; m < 4; ++m) {
-    if (kModes[m] == mode) return log_.header.offers_mode[m];
-  }
-  return false;
+  return Adapter{log_.header.offers_mode}.offers(mode);
 }
 
 bool ReplayDevice::offers_80_columns_in_mode_1() {
@@ -75,8 +69,8 @@ void ReplayDevice::say(const std::string& text) const {
 }
 
 const ReplayRecord* ReplayDevice::upcoming(const std::vector<std::string>** pictures) const {
-  static const std::vector<std::string> kNone;
-  *pictures = &kNone;
+  static const std::vector<std::string> none;
+  *pictures = &none;
   if (next_ >= log_.records.size()) return nullptr;
   const ReplayRecord& r = log_.records[next_];
   if (r.repeat_lines == 0) {
@@ -102,7 +96,7 @@ const ReplayRecord* ReplayDevice::take(ReplayCall call, DeviceAnswer& answer) {
           seconds_text(last_time_) + " into the session; the replay ends there");
     }
     fault_ = true;
-    answer.end_status = kReplayNotWhole;
+    answer.end_status = replay_not_whole;
     return nullptr;
   }
   if (r->call != call) {
@@ -111,7 +105,7 @@ const ReplayRecord* ReplayDevice::take(ReplayCall call, DeviceAnswer& answer) {
         ", the recording has " + call_name(r->call) + ", " + seconds_text(last_time_) +
         " into the session); the replay ends here");
     fault_ = true;
-    answer.end_status = kReplayNotWhole;
+    answer.end_status = replay_not_whole;
     return nullptr;
   }
   const ReplayRecord& at = log_.records[next_];
@@ -126,7 +120,7 @@ const ReplayRecord* ReplayDevice::take(ReplayCall call, DeviceAnswer& answer) {
   }
   pictures_ = pictures;
   if (r->call == ReplayCall::read_time) {
-    time_us_ = std::min(time_us_ + r->delta_us, kLongestReplayUs);
+    time_us_ = std::min(time_us_ + r->delta_us, longest_replay_us);
     last_time_ = replay_seconds(time_us_);
   }
   return r;
@@ -154,7 +148,7 @@ void ReplayDevice::heard(const DeviceAnswer& window, DeviceAnswer& answer) {
   answer.presented = answer.presented || window.presented;
   if (answer.end_status) return;
   for (const PcKey key : window.keys) {
-    if (key.code == kEscape) {
+    if (key.code == ascii::escape) {
       stopped_ = true;
       answer.end_status = 0;
       return;
@@ -277,7 +271,7 @@ int ReplayDevice::shut_down(int status, const Screen& picture) {
     }
   }
   scratch_.leave();
-  return fault_ ? kReplayNotWhole : exit_status;
+  return fault_ ? replay_not_whole : exit_status;
 }
 
 // ---- Starting -------------------------------------------------------------------------

@@ -20,7 +20,7 @@
 
 namespace orvane {
 
-inline constexpr int kReplayNotWhole = 2;
+inline constexpr int replay_not_whole = 2;
 
 struct ReplayOptions {
   std::string file_name;          // the replay file, for messages

@@ -17,34 +17,16 @@ struct NamedKey {
 
 // Ordinary keys carry their character and the PC's scan code; extended keys
 // a zero character and the scan code.
-constexpr std::array<NamedKey, 27> kNamedKeys{{
-    {"esc", {27, scan::kEscape}},
-    {"enter", {13, scan::kEnter}},
-    {"backspace", {8, scan::kBackspace}},
-    {"tab", {9, scan::kTab}},
-    {"space", {32, scan::kSpace}},
-    {"up", {0, scan::kUp}},
-    {"down", {0, scan::kDown}},
-    {"left", {0, scan::kLeft}},
-    {"right", {0, scan::kRight}},
-    {"home", {0, scan::kHome}},
-    {"end", {0, scan::kEnd}},
-    {"pgup", {0, scan::kPgUp}},
-    {"pgdn", {0, scan::kPgDn}},
-    {"ins", {0, scan::kIns}},
-    {"del", {0, scan::kDel}},
-    {"f1", {0, scan::kF1}},
-    {"f2", {0, scan::kF1 + 1}},
-    {"f3", {0, scan::kF1 + 2}},
-    {"f4", {0, scan::kF1 + 3}},
-    {"f5", {0, scan::kF1 + 4}},
-    {"f6", {0, scan::kF1 + 5}},
-    {"f7", {0, scan::kF1 + 6}},
-    {"f8", {0, scan::kF1 + 7}},
-    {"f9", {0, scan::kF1 + 8}},
-    {"f10", {0, scan::kF1 + 9}},
-    {"f11", {0, scan::kF11}},
-    {"f12", {0, scan::kF12}},
+constexpr std::array<NamedKey, 27> named_keys{{
+    {"esc", {27, scan::escape}}, {"enter", {13, scan::enter}}, {"backspace", {8, scan::backspace}},
+    {"tab", {9, scan::tab}},     {"space", {32, scan::space}}, {"up", {0, scan::up}},
+    {"down", {0, scan::down}},   {"left", {0, scan::left}},    {"right", {0, scan::right}},
+    {"home", {0, scan::home}},   {"end", {0, scan::end}},      {"pgup", {0, scan::pg_up}},
+    {"pgdn", {0, scan::pg_dn}},  {"ins", {0, scan::ins}},      {"del", {0, scan::del}},
+    {"f1", {0, scan::f1}},       {"f2", {0, scan::f1 + 1}},    {"f3", {0, scan::f1 + 2}},
+    {"f4", {0, scan::f1 + 3}},   {"f5", {0, scan::f1 + 4}},    {"f6", {0, scan::f1 + 5}},
+    {"f7", {0, scan::f1 + 6}},   {"f8", {0, scan::f1 + 7}},    {"f9", {0, scan::f1 + 8}},
+    {"f10", {0, scan::f1 + 9}},  {"f11", {0, scan::f11}},      {"f12", {0, scan::f12}},
 }};
 
 bool is_blank(char c) {
@@ -95,7 +77,7 @@ std::optional<PcKey> key_by_name(std::string_view name) {
     return std::nullopt;
   }
   const std::string wanted = lower(name);
-  for (const NamedKey& k : kNamedKeys) {
+  for (const NamedKey& k : named_keys) {
     if (k.name == wanted) return k.key;
   }
   return std::nullopt;

@@ -9,10 +9,9 @@ namespace orvane {
 
 namespace {
 
-constexpr int16_t kModes[4] = {9, 2, 1, 0};
-constexpr char kHexDigits[] = "0123456789abcdef";
-constexpr uint32_t kMostRepeats = 1u << 30;
-constexpr size_t kMostScoreBytes = 1u << 20;
+constexpr char hex_digits[] = "0123456789abcdef";
+constexpr uint32_t most_repeats = 1u << 30;
+constexpr size_t most_score_bytes = 1u << 20;
 
 bool is_call_letter(char c) {
   switch (c) {
@@ -30,7 +29,7 @@ bool is_call_letter(char c) {
 }
 
 std::string hex_byte(uint8_t b) {
-  return {kHexDigits[b >> 4], kHexDigits[b & 15]};
+  return {hex_digits[b >> 4], hex_digits[b & 15]};
 }
 
 std::vector<std::string_view> words_of(std::string_view line) {
@@ -85,13 +84,13 @@ struct HeaderReader {
 
   bool magic(size_t n, std::string_view line) {
     const std::vector<std::string_view> w = words_of(line);
-    if (w.size() != 2 || w[0] != kReplayMagic) {
+    if (w.size() != 2 || w[0] != replay_magic) {
       error = line_error(n, "not a replay (it does not begin with \"orvane-replay\")");
       return false;
     }
-    if (w[1] != std::to_string(kReplayFormatVersion)) {
+    if (w[1] != std::to_string(replay_format_version)) {
       error = line_error(n, "a replay of format " + std::string(w[1]) + "; this program plays " +
-                                "format " + std::to_string(kReplayFormatVersion) + " only");
+                                "format " + std::to_string(replay_format_version) + " only");
       return false;
     }
     return true;
@@ -111,8 +110,8 @@ struct HeaderReader {
     header.offers_80_columns_in_mode_1 = false;
     for (size_t i = 1; i < w.size(); ++i) {
       bool known = false;
-      for (size_t m = 0; m < 4; ++m) {
-        if (w[i] == std::to_string(kModes[m])) known = header.offers_mode[m] = true;
+      for (size_t m = 0; m < display_modes.size(); ++m) {
+        if (w[i] == std::to_string(display_modes[m].mode)) known = header.offers_mode[m] = true;
       }
       if (w[i] == "80") known = header.offers_80_columns_in_mode_1 = true;
       if (!known) return fail(n, "no such mode: " + std::string(w[i]));
@@ -156,7 +155,7 @@ struct HeaderReader {
       return true;
     }
     const std::optional<int64_t> size =
-        w.size() >= 2 && w[0] == "scores" ? count_of(w[1], kMostScoreBytes) : std::nullopt;
+        w.size() >= 2 && w[0] == "scores" ? count_of(w[1], most_score_bytes) : std::nullopt;
     if (!size || w.size() > 3) return fail(n, "\"scores SIZE HEX\" or \"scores -\" expected");
     const std::string_view hex = w.size() == 3 ? w[2] : std::string_view{};
     if (hex.size() != static_cast<size_t>(*size) * 2) {
@@ -190,14 +189,14 @@ std::string read_record(std::string_view line, ReplayRecord& r) {
   if (first.size() > 1) return "no such call: " + std::string(first);
   if (r.call == ReplayCall::read_time) {
     const std::optional<int64_t> delta =
-        w.size() > 1 ? count_of(w[1], kLongestReplayUs) : std::nullopt;
+        w.size() > 1 ? count_of(w[1], longest_replay_us) : std::nullopt;
     if (!delta) return "a clock reading needs its microseconds since the one before";
     r.delta_us = *delta;
     next = 2;
   }
   if (next < w.size()) {
     const std::optional<int64_t> stamp =
-        w[next][0] == '@' ? count_of(w[next].substr(1), kLongestReplayUs) : std::nullopt;
+        w[next][0] == '@' ? count_of(w[next].substr(1), longest_replay_us) : std::nullopt;
     if (!stamp) return "what a call brought begins with @ and its time: " + std::string(w[next]);
     r.stamp_us = *stamp;
     ++next;
@@ -223,7 +222,8 @@ std::string read_record(std::string_view line, ReplayRecord& r) {
 int64_t replay_microseconds(double seconds) {
   if (!(seconds > 0)) return 0;
   const double us = std::nearbyint(seconds * 1e6);
-  return us >= static_cast<double>(kLongestReplayUs) ? kLongestReplayUs : static_cast<int64_t>(us);
+  return us >= static_cast<double>(longest_replay_us) ? longest_replay_us
+                                                      : static_cast<int64_t>(us);
 }
 
 double replay_seconds(int64_t microseconds) {
@@ -241,12 +241,12 @@ bool is_plain_picture_name(std::string_view name) {
 }
 
 std::string replay_header_text(const ReplayHeader& h) {
-  std::string text = std::string(kReplayMagic) + " " + std::to_string(kReplayFormatVersion) + "\n";
+  std::string text = std::string(replay_magic) + " " + std::to_string(replay_format_version) + "\n";
   text +=
       "program " + (h.program_version.empty() ? std::string("unknown") : h.program_version) + "\n";
   text += "adapter";
-  for (size_t m = 0; m < 4; ++m) {
-    if (h.offers_mode[m]) text += " " + std::to_string(kModes[m]);
+  for (size_t m = 0; m < display_modes.size(); ++m) {
+    if (h.offers_mode[m]) text += " " + std::to_string(display_modes[m].mode);
   }
   if (h.offers_80_columns_in_mode_1) text += " 80";
   text += "\ndevice";
@@ -267,6 +267,8 @@ std::string replay_header_text(const ReplayHeader& h) {
   return text;
 }
 
+namespace {
+
 std::string call_line(const ReplayRecord& r) {
   std::string line(1, static_cast<char>(r.call));
   if (r.call == ReplayCall::read_time)
@@ -278,6 +280,8 @@ std::string call_line(const ReplayRecord& r) {
   }
   return line;
 }
+
+}  // namespace
 
 void ReplayWriter::write_plain(const std::string& line) {
   text_ += line + "\n";
@@ -301,7 +305,7 @@ void ReplayWriter::end_repetition() {
 
 void ReplayWriter::add_plain(const std::string& line) {
   if (period_ > 0) {
-    if (times_ < kMostRepeats && line == recent_[recent_.size() - period_ + phase_]) {
+    if (times_ < most_repeats && line == recent_[recent_.size() - period_ + phase_]) {
       held_.push_back(line);
       if (++phase_ == period_) {
         ++times_;
@@ -358,9 +362,10 @@ ReplayParse parse_replay(std::string_view text) {
   ReplayLog& log = result.log;
   HeaderReader header{log.header, {}};
   using Step = bool (HeaderReader::*)(size_t, std::string_view);
-  constexpr Step kHeader[] = {&HeaderReader::magic,  &HeaderReader::program, &HeaderReader::adapter,
-                              &HeaderReader::device, &HeaderReader::start,   &HeaderReader::scores};
-  constexpr size_t kHeaderLines = sizeof kHeader / sizeof kHeader[0];
+  constexpr Step header_steps[] = {&HeaderReader::magic,   &HeaderReader::program,
+                                   &HeaderReader::adapter, &HeaderReader::device,
+                                   &HeaderReader::start,   &HeaderReader::scores};
+  constexpr size_t header_lines = sizeof header_steps / sizeof header_steps[0];
 
   size_t at = 0, n = 0;
   while (at < text.size()) {
@@ -368,7 +373,7 @@ ReplayParse parse_replay(std::string_view text) {
     ++n;
     // A last line without its line end was cut while it was written.
     if (end == std::string_view::npos) {
-      if (n <= kHeaderLines) result.error = line_error(n, "the file ends inside its header");
+      if (n <= header_lines) result.error = line_error(n, "the file ends inside its header");
       return result;
     }
     const std::string_view line = text.substr(at, end - at);
@@ -377,8 +382,8 @@ ReplayParse parse_replay(std::string_view text) {
       result.error = line_error(n, "nothing comes after the session's end");
       return result;
     }
-    if (n <= kHeaderLines) {
-      if (!(header.*kHeader[n - 1])(n, line)) {
+    if (n <= header_lines) {
+      if (!(header.*header_steps[n - 1])(n, line)) {
         result.error = header.error;
         return result;
       }
@@ -403,7 +408,7 @@ ReplayParse parse_replay(std::string_view text) {
       const std::vector<std::string_view> w = words_of(line);
       const std::optional<int64_t> lines = w.size() == 3 ? count_of(w[1], 2) : std::nullopt;
       const std::optional<int64_t> times =
-          w.size() == 3 ? count_of(w[2], kMostRepeats) : std::nullopt;
+          w.size() == 3 ? count_of(w[2], most_repeats) : std::nullopt;
       bool plain = lines && *lines >= 1 && times && *times >= 1 &&
                    log.records.size() >= static_cast<size_t>(*lines);
       for (size_t i = 0; plain && i < static_cast<size_t>(*lines); ++i) {
@@ -432,7 +437,7 @@ ReplayParse parse_replay(std::string_view text) {
     }
     log.last_line = n;
   }
-  if (n < kHeaderLines) result.error = line_error(n + 1, "the file ends inside its header");
+  if (n < header_lines) result.error = line_error(n + 1, "the file ends inside its header");
   return result;
 }
 

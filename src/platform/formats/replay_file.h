@@ -25,27 +25,30 @@
 //   s orvane-001.png             a picture was saved during the call before
 //   x 0                          the session ended with this status: the file is whole
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/pc/adapter.h"
+#include "platform/pc/display_modes.h"
 #include "platform/pc/pc_keys.h"
 
 namespace orvane {
 
-inline constexpr int kReplayFormatVersion = 1;
-inline constexpr std::string_view kReplayMagic = "orvane-replay";
+inline constexpr int replay_format_version = 1;
+inline constexpr std::string_view replay_magic = "orvane-replay";
 // Far beyond any session: a reading never goes past it.
-inline constexpr int64_t kLongestReplayUs = int64_t{1} << 52;
+inline constexpr int64_t longest_replay_us = int64_t{1} << 52;
 
 // What the device told the program once, at the start, and what the session
 // found on disk.
 struct ReplayHeader {
   std::string program_version;
-  // The answers to offers_mode for 9, 2, 1 and 0, in that order.
-  bool offers_mode[4] = {true, true, true, true};
+  // The answers to offers_mode, by row of display_modes (9, 2, 1 and 0).
+  std::array<bool, display_modes.size()> offers_mode = every_mode().offered;
   bool offers_80_columns_in_mode_1 = true;
   bool counting_takes_time = true;
   bool full_buffer_loses_keys = false;

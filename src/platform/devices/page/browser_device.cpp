@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/input/key_code_names.h"
 #include "platform/input/key_map.h"
 #include "platform/pc/record_text.h"
 #include "platform/pc/time_of_day.h"
@@ -48,15 +49,20 @@ EM_JS(void, web_typing_line, (int typing), { Module.orvanePage.typingLine(typing
 
 EM_ASYNC_JS(void, web_sleep, (double ms), { await Module.orvanePage.sleep(ms); });
 
+// The page learns the number of a key the game knows by its KeyboardEvent.code.
+EM_JS(void, web_learn_key, (const char* code, int key), {
+  Module.orvanePage.learnKey(UTF8ToString(code), key);
+});
+
 // The oldest queued event: 0 none, 1 key down, 2 key up, 3 the page lost the
-// keyboard; out: scancode, action, character code, scan code, time (ms).
+// keyboard; out: the game's key, action, character code, scan code, time (ms).
 // Or a game controller's: 4 button down, 5 button up, 6 axis moved, 7 the
 // controller went away; out: the controller's index, the button's or axis's
 // index in the standard layout, the axis's value, -, time (ms).
 EM_JS(int, web_take_event, (double* out, char* text, int text_size), {
   const e = Module.orvanePage.takeEvent();
   if (!e) return 0;
-  HEAPF64[(out >> 3) + 0] = e.scancode || 0;
+  HEAPF64[(out >> 3) + 0] = e.key || 0;
   HEAPF64[(out >> 3) + 1] = e.action || 0;
   HEAPF64[(out >> 3) + 2] = e.code || 0;
   HEAPF64[(out >> 3) + 3] = e.scan || 0;
@@ -83,16 +89,18 @@ EM_ASYNC_JS(void, web_game_ended, (int status), {
 // What a key of the page means to the game, asked by the page as the key
 // goes down (so it knows which keys to keep from the browser): the action in
 // bits 16 and up, the character code in bits 8 to 15, the scan code below.
-extern "C" EMSCRIPTEN_KEEPALIVE int orvane_key_meaning(int scancode, int keycode, int modifiers) {
+extern "C" int orvane_key_meaning(int key, int layout_letter, int modifiers);
+extern "C" EMSCRIPTEN_KEEPALIVE int orvane_key_meaning(int key, int layout_letter, int modifiers) {
   const orvane::KeyMeaning meaning =
-      orvane::map_key(static_cast<SDL_Keycode>(keycode), static_cast<SDL_Scancode>(scancode),
-                      static_cast<uint16_t>(modifiers));
+      orvane::map_key(static_cast<orvane::Key>(key), static_cast<uint16_t>(modifiers),
+                      static_cast<char>(layout_letter));
   return (static_cast<int>(meaning.action) << 16) | (meaning.key.code << 8) | meaning.key.scan;
 }
 
 // Whether bytes offered as a table would load: the rows the game would read,
 // or -1 and the game's message for the first field it could not read, as
 // "text: cause".
+extern "C" int orvane_check_table(const char* bytes, int size, char* message, int message_size);
 extern "C" EMSCRIPTEN_KEEPALIVE int orvane_check_table(const char* bytes, int size, char* message,
                                                        int message_size) {
   const std::string_view all(bytes, static_cast<size_t>(std::max(size, 0)));
@@ -100,8 +108,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE int orvane_check_table(const char* bytes, int si
   int rows = 0;
   orvane::ReadFailure failure;
   // The game reads ten rows at most, and nothing after them.
-  constexpr int kRowsRead = 10;
-  while (!reader.at_end() && rows < kRowsRead && !failure.failed()) {
+  constexpr int rows_read = 10;
+  while (!reader.at_end() && rows < rows_read && !failure.failed()) {
     std::string name;
     int16_t count = 0;
     float percentage = 0;
@@ -126,34 +134,40 @@ namespace orvane {
 namespace {
 
 // A program that reads only the clock still hears the page this often.
-constexpr double kPumpInterval = 0.05;
+constexpr double pump_interval = 0.05;
 // The picture goes to the canvas at most this often; the browser shows it
 // at its next refresh anyway.
-constexpr double kPresentInterval = 1.0 / 60;
+constexpr double present_interval = 1.0 / 60;
 // The longest one sleep lasts when nothing else bounds it.
-constexpr double kLongestSleep = 1.0;
+constexpr double longest_sleep = 1.0;
 
-enum EventType {
-  kNoEvent = 0,
-  kKeyDown = 1,
-  kKeyUp = 2,
-  kKeyboardLost = 3,
-  kPadButtonDown = 4,
-  kPadButtonUp = 5,
-  kPadAxis = 6,
-  kPadGone = 7,
+// The page's events, as its script numbers them.
+namespace event {
+enum Type {
+  no_event = 0,
+  key_down = 1,
+  key_up = 2,
+  keyboard_lost = 3,
+  pad_button_down = 4,
+  pad_button_up = 5,
+  pad_axis = 6,
+  pad_gone = 7,
 };
+}  // namespace event
 
 }  // namespace
 
 BrowserDevice::BrowserDevice() : time_of_day_(local_time_of_day()), start_ms_(web_now_ms()) {
-  web_mount_table(kTableDirectory);
-  if (::chdir(kTableDirectory) != 0) std::perror("orvane: the table's directory");
+  for (const KeyCodeName& name : key_code_names()) {
+    web_learn_key(std::string(name.code).c_str(), static_cast<int>(name.key));
+  }
+  web_mount_table(table_directory);
+  if (::chdir(table_directory) != 0) std::perror("orvane: the table's directory");
   last_pump_ = now();
 }
 
 bool BrowserDevice::offers_mode(int16_t mode) {
-  return mode == 9 || mode == 2 || mode == 1 || mode == 0;
+  return is_mode_code(mode);
 }
 
 double BrowserDevice::now() const {
@@ -162,7 +176,7 @@ double BrowserDevice::now() const {
 
 double BrowserDevice::read_time(const Screen&, DeviceAnswer& answer) {
   const double t = now();
-  if (t - last_pump_ >= kPumpInterval) handle_events(answer);
+  if (t - last_pump_ >= pump_interval) handle_events(answer);
   return t;
 }
 
@@ -221,16 +235,16 @@ void BrowserDevice::typing_line(bool typing) {
 
 double BrowserDevice::present_due(const Screen& picture) const {
   if (picture.generation == shown_generation_) return -1;
-  return last_present_ + kPresentInterval;
+  return last_present_ + present_interval;
 }
 
 void BrowserDevice::sleep_until(double deadline, const Screen& picture, DeviceAnswer& answer) {
   for (const double moment : {typematic_.next_repeat().value_or(-1), present_due(picture)}) {
     if (moment >= 0 && (deadline < 0 || moment < deadline)) deadline = moment;
   }
-  const double left = deadline < 0 ? kLongestSleep : deadline - now();
+  const double left = deadline < 0 ? longest_sleep : deadline - now();
   // The page ends the sleep early when a key event arrives.
-  if (left > 0) web_sleep(std::min(left, kLongestSleep) * 1000);
+  if (left > 0) web_sleep(std::min(left, longest_sleep) * 1000);
   handle_events(answer);
   const double due = present_due(picture);
   if (due >= 0 && now() >= due) present_if_changed(picture, answer);
@@ -244,17 +258,17 @@ void BrowserDevice::handle_events(DeviceAnswer& answer) {
   std::array<char, 64> text{};
   for (;;) {
     const int type = web_take_event(e.data(), text.data(), static_cast<int>(text.size()));
-    if (type == kNoEvent) break;
-    const auto scancode = static_cast<SDL_Scancode>(e[0]);
+    if (type == event::no_event) break;
+    const HeldKey held = static_cast<HeldKey>(e[0]);
     // The page stamps its events on the same clock as web_now_ms().
     const double time = std::clamp((e[4] - start_ms_) / 1000, 0.0, now());
     // Repeats that fell due before this event come before it.
     push_repeats(time, answer);
-    if (type >= kPadButtonDown) {
+    if (type >= event::pad_button_down) {
       pad_event(type, static_cast<int>(e[0]), static_cast<int>(e[1]), e[2], time, answer);
-    } else if (type == kKeyUp) {
-      typematic_.released(scancode);
-    } else if (type == kKeyboardLost) {
+    } else if (type == event::key_up) {
+      typematic_.released(held);
+    } else if (type == event::keyboard_lost) {
       typematic_.release_all();
     } else {
       const auto action = static_cast<KeyAction>(static_cast<int>(e[1]));
@@ -262,7 +276,7 @@ void BrowserDevice::handle_events(DeviceAnswer& answer) {
         case KeyAction::pc_key: {
           const PcKey key{static_cast<uint8_t>(e[2]), static_cast<uint8_t>(e[3])};
           answer.keys.push_back(key);
-          typematic_.pressed(scancode, key, time);
+          typematic_.pressed(held, key, time);
           break;
         }
         case KeyAction::text: {
@@ -272,12 +286,12 @@ void BrowserDevice::handle_events(DeviceAnswer& answer) {
           for (char c : codes) answer.keys.push_back(PcKey{static_cast<uint8_t>(c), 0});
           std::optional<PcKey> repeated;
           if (codes.size() == 1) repeated = PcKey{static_cast<uint8_t>(codes[0]), 0};
-          typematic_.pressed(scancode, repeated, time);
+          typematic_.pressed(held, repeated, time);
           break;
         }
         case KeyAction::none:
           // As on the PC, any other key pressed ends the repeat of the last.
-          typematic_.pressed(scancode, std::nullopt, time);
+          typematic_.pressed(held, std::nullopt, time);
           break;
         case KeyAction::toggle_fullscreen:
         case KeyAction::screenshot:
@@ -299,18 +313,18 @@ void BrowserDevice::push_repeats(double until, DeviceAnswer& answer) {
 
 void BrowserDevice::pad_event(int type, int index, int input, double value, double time,
                               DeviceAnswer& answer) {
-  if (type == kPadGone) {
+  if (type == event::pad_gone) {
     pad_gone(index, typematic_);
     pads_.erase(index);
     return;
   }
   // The page tells of a controller by its first change.
   PadPlay& pad = pads_[index];
-  if (type == kPadAxis) {
+  if (type == event::pad_axis) {
     pad_axis(pad, input, standard_gamepad_axis(value), time);
   } else {
-    pad_button(pad, index, standard_gamepad_button(input), type == kPadButtonDown, time, typematic_,
-               answer.keys);
+    pad_button(pad, index, standard_gamepad_button(input), type == event::pad_button_down, time,
+               typematic_, answer.keys);
   }
 }
 
@@ -325,12 +339,12 @@ void BrowserDevice::present_if_changed(const Screen& picture, DeviceAnswer& answ
   if (picture.generation == shown_generation_) return;
   const double t = now();
   // At most once a display refresh: the waits come back for what is left.
-  if (last_present_ >= 0 && t < last_present_ + kPresentInterval) return;
+  if (last_present_ >= 0 && t < last_present_ + present_interval) return;
   const bool whole = !shown_ || shown_mode_ != picture.info.mode;
   const PixelRect all{0, 0, picture.info.width, picture.info.height};
   const PixelRect changed = whole ? all : picture.dirty;
   if (!changed.empty()) {
-    const std::vector<Rgb>& palette = mode_palette(picture.info.mode);
+    const std::span<const Rgb> palette = mode_palette(picture.info.mode);
     static_assert(sizeof(Rgb) == 3, "the page reads the palette as bytes r, g, b");
     web_present(picture.pixels.data(), picture.info.width, picture.info.height, changed.x0,
                 changed.y0, changed.x1, changed.y1, &palette.front().r,

@@ -34,7 +34,7 @@ bool write_screenshot_png(const Screen& screen, const std::string& path, std::st
       scale_geometry(screen.info.width, screen.info.height, size.width, size.height);
   // Each colour as the bytes R, G, B, A in memory, so the mixed pixels read
   // back as RGBA.
-  const std::vector<Rgb>& palette = mode_palette(screen.info.mode);
+  const std::span<const Rgb> palette = mode_palette(screen.info.mode);
   std::vector<uint32_t> colours(256);
   for (size_t i = 0; i < colours.size(); ++i) {
     // Indices above the mode's highest colour show as the highest.
@@ -66,6 +66,18 @@ bool write_screenshot_png(const Screen& screen, const std::string& path, std::st
     return false;
   }
   png_image_free(&image);
+  return true;
+}
+
+void WindowTitle::picture_saved(const std::string& file_name, double now) {
+  text_ = std::string(game_name) + " - saved " + file_name;
+  until_ = now + saved_name_shown_for;
+}
+
+bool WindowTitle::update(double now) {
+  if (until_ < 0 || now < until_) return false;
+  text_ = game_name;
+  until_ = -1;
   return true;
 }
 
