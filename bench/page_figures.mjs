@@ -90,8 +90,11 @@ async function measure(what, ms) {
   console.log(`${what}: main thread ${main.toFixed(2)} % of a core, the whole browser ` +
               `(${pids.length} processes) ${whole.toFixed(2)} %`);
 }
-// The title's strokes take about two seconds, its pause two more; a run follows.
-await measure('at the title', 2000);
+// The title's strokes take about two seconds, its pause two more; a run
+// follows. The first half second after the first stroke is left out: the
+// browser may still be compiling the game beside it.
+await pause(500);
+await measure('at the title', 1500);
 await pause(5000);
 await measure('during a run', seconds * 1000);
 await browser.close();
