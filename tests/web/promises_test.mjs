@@ -13,7 +13,7 @@
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { check, failures, launch, namesIn, open, pause, readTable, scriptedPad, serve, started,
+import { canvasDigest, check, failures, launch, namesIn, open, pause, readTable, scriptedPad, serve, started,
          stats, storeTable, storedTable, tableOf, toNamePrompt } from './support.mjs';
 
 const site = path.resolve(process.argv[2] || 'build/web');
@@ -84,10 +84,16 @@ try {
     });
     const savedA = await enterName(a, 'ALPHA');
     const savedB = await enterName(b, 'BRAVO');
-    await pause(1600);
+    await pause(500);
+    const early = await canvasDigest(b);
+    await pause(1100);
+    // After a second of waiting, the desktop's words on a line of their own.
+    const told = await canvasDigest(b) !== early;
     const waited = await Promise.all([a, b].map(async p => (await stats(p)).lockWaits));
-    check(waited.every(n => n >= 5) && await savesOf(a) === savedA && await savesOf(b) === savedB,
-          `both tabs wait for the lock another holds, and say so after a moment (waits ${waited})`);
+    check(told && waited.every(n => n >= 5) && await savesOf(a) === savedA &&
+          await savesOf(b) === savedB,
+          `both tabs wait for the lock another holds, and say so after a moment (waits ${waited}, ${
+            told ? 'told' : 'not told'})`);
     await holder.evaluate(() => window.letGo());
     await until('both saves', async () => await savesOf(a) > savedA && await savesOf(b) > savedB);
     const stored = namesIn(await storedTable(a));

@@ -194,3 +194,16 @@ export async function toNamePrompt(page, timeout = 30000) {
   await page.keyboard.press('Escape');
   await pause(50);
 }
+
+// A digest of the canvas's pixels: a picture that changed, or stood still.
+export function canvasDigest(page) {
+  return page.evaluate(() => {
+    const canvas = document.getElementById('screen');
+    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    let h = 2166136261;
+    for (let i = 0; i < data.length; i += 4) {
+      h = Math.imul(h ^ (data[i] | data[i + 1] << 8 | data[i + 2] << 16), 16777619);
+    }
+    return h >>> 0;
+  });
+}
