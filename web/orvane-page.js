@@ -449,6 +449,7 @@
   const database = '/orvane', store = 'FILE_DATA', databaseVersion = 21;
   const lockName = 'orvane ' + tableName;
   let heldTable = null;    // lets the lock go
+  let holding = false;     // the game holds the table for a change (with or without a lock)
   let typing = false;      // a name is being typed
   let saving = 0;          // saves (or loads of a table) under way
 
@@ -493,10 +494,12 @@
       .then(entry => entry && entry.contents ? new Uint8Array(entry.contents) : null);
   }
 
-  function storeBytes(bytes) {
+  // `unlessStored`: only where storage holds no table (else a ConstraintError).
+  function storeBytes(bytes, { unlessStored = false } = {}) {
     const mode = fs.analyzePath(tablePath).exists ? fs.stat(tablePath).mode : 0o100666;
-    return onStorage('readwrite', files => files.put({ timestamp: new Date(), mode,
-                                                       contents: bytes }, tablePath));
+    const entry = { timestamp: new Date(), mode, contents: bytes };
+    return onStorage('readwrite', files => unlessStored ? files.add(entry, tablePath)
+                                                        : files.put(entry, tablePath));
   }
 
   function localBytes() {
@@ -537,7 +540,10 @@
   const noLocks = 'This browser cannot keep two tabs from saving at once: play in one tab at a time.';
   function holdTable(ms) {
     ++saving;
-    if (!locks) return refreshTable().then(() => true);
+    if (!locks) {
+      holding = true;
+      return refreshTable().then(() => true);
+    }
     return new Promise(resolve => {
       const controller = new AbortController();
       const timer = setTimeout(() => controller.abort(), Math.max(1, ms));
@@ -563,6 +569,7 @@
       }
     }).then(async held => {
       if (held) {
+        holding = true;
         await refreshTable();
       } else {
         --saving;
@@ -573,19 +580,33 @@
   }
 
   function letGoTable() {
+    holding = false;
     if (saving > 0) --saving;
     if (heldTable) heldTable();
     heldTable = null;
   }
 
   // The game's save, into storage; '' once it is kept, or why it cannot be.
+  // Only a change under the lock replaces what storage holds: the game's one
+  // write without it, the empty table it makes when there is none, is stored
+  // only while storage has none (another tab's may have come meanwhile).
   async function keepTable() {
     if (storage.broken !== null) return '';
     const bytes = localBytes();
     if (!bytes) return '';
     ++saving;
     try {
-      await storeBytes(bytes);
+      if (holding) {
+        await storeBytes(bytes);
+      } else {
+        try {
+          await storeBytes(bytes, { unlessStored: true });
+        } catch (error) {
+          if (!error || error.name !== 'ConstraintError') throw error;
+          await refreshTable();
+          return '';
+        }
+      }
       ++stats.tableSyncs;
       return '';
     } catch (error) {
