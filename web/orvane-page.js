@@ -229,14 +229,19 @@
   function toggleFullscreen() {
     if (document.fullscreenElement) {
       document.exitFullscreen().catch(() => {});
-    } else if (stage.requestFullscreen) {
-      stage.requestFullscreen()
-        .then(() => {
-          if (navigator.keyboard && navigator.keyboard.lock) {
-            return navigator.keyboard.lock(['Escape']).catch(() => {});
-          }
-        })
-        .catch(error => say('No full screen: ' + error.message));
+    } else {
+      // With the touch controls shown, the whole page: they are its keys.
+      const touch = document.documentElement.classList.contains('touch');
+      const target = touch ? document.documentElement : stage;
+      if (target.requestFullscreen) {
+        target.requestFullscreen()
+          .then(() => {
+            if (navigator.keyboard && navigator.keyboard.lock) {
+              return navigator.keyboard.lock(['Escape']).catch(() => {});
+            }
+          })
+          .catch(error => say('No full screen: ' + error.message));
+      }
     }
   }
   document.addEventListener('fullscreenchange', () => {
@@ -282,10 +287,30 @@
     return target instanceof HTMLInputElement || target instanceof HTMLTextAreaElement;
   }
 
+  // The page's controls have the keyboard while one of them has the focus
+  // (Tab takes it there); the picture and the page around it are the game's.
+  function onControl(target) {
+    return target instanceof Element && target.closest('button, input, textarea, select, a') !== null;
+  }
+
   // Once the game is over its keys are the page's again (Enter takes the
   // offer to play again).
   function gameHasKeys(e) {
-    return running && stats.ended === null && !inForm(e.target);
+    return running && stats.ended === null && !inForm(e.target) && !onControl(e.target);
+  }
+
+  // Tab gives the keyboard to the page's buttons, as on any page; Esc on one
+  // of them (or a click on the picture) gives it back to the game.
+  function keyboardToPage(e) {
+    if (!running || stats.ended !== null) return false;
+    if (e.code === 'Tab' && !e.ctrlKey && !e.altKey && !e.metaKey && gameHasKeys(e)) return true;
+    if (e.code === 'Escape' && onControl(e.target)) {
+      e.preventDefault();
+      e.target.blur();
+      screen.focus({ preventScroll: true });
+      return true;
+    }
+    return false;
   }
 
   // A character typed with Alt held, as AltGr is on Windows (Ctrl and Alt
@@ -301,6 +326,7 @@
   }
 
   function keyDown(e) {
+    if (keyboardToPage(e)) return;
     if (!gameHasKeys(e)) return;
     if (e.code === 'F5' && e.ctrlKey) {
       e.preventDefault();
@@ -342,6 +368,39 @@
   // A button clicked gives the keyboard back to the game.
   for (const button of document.querySelectorAll('button')) {
     button.addEventListener('click', () => button.blur());
+  }
+  // Keys held as the keyboard goes to the page are let go: the game would
+  // hear no release.
+  document.addEventListener('focusin', e => {
+    if (running && onControl(e.target)) queue({ type: 3, time: gameTime() });
+  });
+  // The picture takes the keyboard back for the game.
+  screen.tabIndex = -1;
+  screen.addEventListener('pointerdown', () => screen.focus({ preventScroll: true }));
+
+  // A key of the page's own controls (the touch buttons, the name field)
+  // pressed, and let go, as if on the keyboard: `code` names the key as the
+  // page's key codes do, `text` is the character it types, if any; `time` is
+  // the event's, on the page's clock.
+  function pressKey(code, text, time) {
+    time = gameTime(time);
+    const key = gameKeys.get(code) || 0;
+    const letter = text.length === 1 && /[a-z]/i.test(text) ? text.toLowerCase() : '';
+    const meaning = Module._orvane_key_meaning(key, letter ? letter.charCodeAt(0) : 0, 0);
+    queue({ type: 1, key, action: meaning >> 16, code: (meaning >> 8) & 0xff,
+            scan: meaning & 0xff, time, text });
+  }
+  function releaseKey(code, time) {
+    queue({ type: 2, key: gameKeys.get(code) || 0, time: gameTime(time) });
+  }
+  // Characters typed where no key tells them (a phone's keyboard): through the
+  // game's text path, as the keys of any layout; held by no key.
+  function typeText(text, time) {
+    time = gameTime(time);
+    for (const character of text) {
+      queue({ type: 1, key: 0, action: action.text, time, text: character });
+      queue({ type: 2, key: 0, time });
+    }
   }
 
   // ---- Game controllers ----------------------------------------------------------
@@ -761,6 +820,9 @@
     orvanePage: {
       present, sleep, takeEvent: () => events.shift(), now: () => gameTime(), tableMounted,
       learnKey, holdTable, letGoTable, refreshTable, keepTable, typingLine, ended,
+      // For the page's other scripts: the touch controls, the reader.
+      playing: () => running && stats.ended === null, pressKey, releaseKey, typeText,
+      queue,
     },
     // A browser without WebAssembly, a file that did not load, or the game's
     // own abort once it runs.

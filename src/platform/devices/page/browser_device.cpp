@@ -13,6 +13,7 @@
 
 #include "platform/input/key_code_names.h"
 #include "platform/input/key_map.h"
+#include "platform/pc/code_page_437.h"
 #include "platform/pc/record_text.h"
 #include "platform/pc/time_of_day.h"
 
@@ -78,6 +79,12 @@ EM_JS(void, web_present, (const uint8_t* pixels, int width, int height, int x0, 
                             whole !== 0);
 });
 
+// A row of the text grid (1 to 25) now reads `line` (UTF-8, trailing
+// blanks cut); the page's reader speaks it.
+EM_JS(void, web_text_line, (int row, const char* line), {
+  if (Module.orvanePage.textLine) Module.orvanePage.textLine(row, UTF8ToString(line));
+});
+
 // The program has ended: the page stores the table, says so and offers
 // another game; the program itself waits for ever.
 EM_ASYNC_JS(void, web_game_ended, (int status), {
@@ -132,6 +139,25 @@ extern "C" EMSCRIPTEN_KEEPALIVE int orvane_check_table(const char* bytes, int si
 namespace orvane {
 
 namespace {
+
+// A text row of the PC's characters as the page reads it.
+std::string utf8_line(const std::string& line) {
+  std::string out;
+  for (const char c : line) {
+    const uint32_t u = cp437_to_unicode[static_cast<uint8_t>(c)];
+    if (u < 0x80) {
+      out.push_back(static_cast<char>(u));
+    } else if (u < 0x800) {
+      out.push_back(static_cast<char>(0xc0 | (u >> 6)));
+      out.push_back(static_cast<char>(0x80 | (u & 0x3f)));
+    } else {
+      out.push_back(static_cast<char>(0xe0 | (u >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3f)));
+      out.push_back(static_cast<char>(0x80 | (u & 0x3f)));
+    }
+  }
+  return out;
+}
 
 // A program that reads only the clock still hears the page this often.
 constexpr double pump_interval = 0.05;
@@ -350,11 +376,22 @@ void BrowserDevice::present_if_changed(const Screen& picture, DeviceAnswer& answ
                 changed.y0, changed.x1, changed.y1, &palette.front().r,
                 static_cast<int>(palette.size()), whole ? 1 : 0);
   }
+  tell_text(picture);
   shown_ = true;
   shown_mode_ = picture.info.mode;
   shown_generation_ = picture.generation;
   answer.presented = true;
   last_present_ = t;
+}
+
+void BrowserDevice::tell_text(const Screen& picture) {
+  std::vector<std::string> lines = picture.text_lines();
+  told_lines_.resize(lines.size());
+  for (size_t row = 0; row < lines.size(); ++row) {
+    if (lines[row] == told_lines_[row]) continue;
+    web_text_line(static_cast<int>(row + 1), utf8_line(lines[row]).c_str());
+  }
+  told_lines_ = std::move(lines);
 }
 
 // ---- The end --------------------------------------------------------------------
