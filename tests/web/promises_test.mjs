@@ -164,8 +164,8 @@ try {
     let asked = null;
     page.once('dialog', dialog => { asked = dialog.message(); dialog.dismiss(); });
     const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#load-table')]);
-    check(same(chooser.element ? await chooser.element.evaluate(i => i.accept) : '.DAT,.dat', '.DAT,.dat'),
-          'the file picker offers the table\'s type');
+    const accept = await page.$eval('#table-file', input => input.accept);
+    check(accept === '.DAT,.dat', `the file picker offers the table's type (${accept})`);
     await chooser.accept([path.join(folder, 'empty.dat')]);
     await until('the question', async () => asked !== null);
     await pause(200);
