@@ -63,7 +63,16 @@ void RecordingDevice::wait_for_input(WaitKind kind, double until, const Screen& 
     case WaitKind::rest:
       record(ReplayCall::wait_rest, answer);
       break;
+    case WaitKind::lock:
+      record(ReplayCall::wait_lock, answer);
+      break;
   }
+}
+
+bool RecordingDevice::another_game_holds_file(bool as_found) {
+  const bool held = played_.another_game_holds_file(as_found);
+  if (held) record(ReplayCall::file_held, DeviceAnswer{});
+  return held;
 }
 
 void RecordingDevice::wait_for_tick(double next_tick, const Screen& picture, DeviceAnswer& answer) {

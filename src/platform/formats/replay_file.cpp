@@ -22,6 +22,8 @@ bool is_call_letter(char c) {
     case 'r':
     case 'n':
     case 'p':
+    case 'l':
+    case 'h':
       return true;
     default:
       return false;
