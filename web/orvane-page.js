@@ -818,7 +818,8 @@
 
   window.Module = {
     orvanePage: {
-      present, sleep, takeEvent: () => events.shift(), now: () => gameTime(), tableMounted,
+      present, sleep, rest: ms => new Promise(resolve => setTimeout(resolve, Math.ceil(ms))),
+      takeEvent: () => events.shift(), now: () => gameTime(), tableMounted,
       learnKey, holdTable, letGoTable, refreshTable, keepTable, typingLine, ended,
       // For the page's other scripts: the touch controls, the reader.
       playing: () => running && stats.ended === null, pressKey, releaseKey, typeText,

@@ -49,6 +49,8 @@ EM_ASYNC_JS(void, web_keep_table, (char* refused, int size), {
 EM_JS(void, web_typing_line, (int typing), { Module.orvanePage.typingLine(typing !== 0); });
 
 EM_ASYNC_JS(void, web_sleep, (double ms), { await Module.orvanePage.sleep(ms); });
+// A while of the page's own time, hidden or not.
+EM_ASYNC_JS(void, web_rest, (double ms), { await Module.orvanePage.rest(ms); });
 
 // The page learns the number of a key the game knows by its KeyboardEvent.code.
 EM_JS(void, web_learn_key, (const char* code, int key), {
@@ -224,7 +226,14 @@ void BrowserDevice::wait_for_input(WaitKind kind, double until, const Screen& pi
     while (until >= 0 && now() < until) sleep_until(until, picture, answer);
     return;
   }
-  // An idle wait and a lock wait alike end at `until` or with the first key.
+  if (kind == WaitKind::lock) {
+    // Another tab's save is waited for in the page's own time: a hidden tab,
+    // whose game's clock stands still, still gets its save in.
+    if (answer.keys.empty()) web_rest(std::clamp(until - now(), 0.0, longest_sleep) * 1000);
+    handle_events(answer);
+    return;
+  }
+  // An idle wait ends at `until` or with the first key.
   if (answer.keys.empty()) sleep_until(until, picture, answer);
 }
 
