@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/pc/code_page_437.h"
 #include "platform/pc/pc_keys.h"
 
 namespace orvane {
@@ -34,9 +35,5 @@ KeyMeaning map_key(SDL_Keycode keycode, SDL_Scancode scancode, uint16_t modifier
 // Shift, Ctrl, Alt, AltGr, the logo keys, the lock keys: held or pressed for
 // another key's sake.
 bool is_modifier_or_lock(SDL_Scancode scancode);
-
-// The PC's character codes (code page 437) of a piece of text input, in
-// order; characters the PC cannot type are left out.
-std::string pc_characters(std::string_view utf8);
 
 }  // namespace orvane
