@@ -29,9 +29,9 @@ namespace {
 // The path as it stands, its folder's links resolved, for comparing names.
 std::filesystem::path resolved(const std::string& path) {
   std::error_code ec;
-  std::filesystem::path whole = std::filesystem::weakly_canonical(path, ec);
-  if (ec) whole = std::filesystem::absolute(path, ec).lexically_normal();
-  return whole;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, ec).lexically_normal();
+  std::filesystem::path whole = std::filesystem::weakly_canonical(absolute, ec);
+  return ec ? absolute : whole;
 }
 
 bool same_file(const std::string& a, const std::string& b) {

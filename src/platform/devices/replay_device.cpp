@@ -155,7 +155,11 @@ const ReplayRecord* ReplayDevice::take(ReplayCall call, DeviceAnswer& answer) {
   if (r->call == ReplayCall::read_time) {
     time_us_ = std::min(time_us_ + r->delta_us, kLongestReplayUs);
     last_time_ = replay_seconds(time_us_);
-    if (options_.limit_us >= 0 && time_us_ > options_.limit_us) {
+  }
+  // Keys that came after the limit come too late, as a reading after it does.
+  if (options_.limit_us >= 0) {
+    const int64_t at_us = std::max(time_us_, r->stamp_us);
+    if (at_us > options_.limit_us) {
       say("the replay reached its time limit, " + seconds_text(replay_seconds(options_.limit_us)) +
           " into the session; it ends there");
       limited_ = true;

@@ -137,6 +137,9 @@ bool ReplayScratch::enter(const std::string& table_name, const std::optional<std
   std::error_code ec;
   std::filesystem::path base = std::filesystem::temp_directory_path(ec);
   if (ec) base = "/tmp";
+  // Named from the root: the replay works inside it, and a signal's handler
+  // removes it from there.
+  base = std::filesystem::absolute(base, ec);
   remove_stale(base.string());
   std::string pattern =
       (base / (std::string(kPrefix) + std::to_string(::getpid()) + "-XXXXXX")).string();
