@@ -279,7 +279,7 @@ TEST(HostileReplay, ASignalDuringAReplayLeavesNoScratchFolder) {
   const std::string text = read_file("session.orv");
   const size_t at = text.rfind("\nw @");
   ASSERT_NE(at, std::string::npos);
-  write_file("long.orv", text.substr(0, at + 1) + "w\nc\n= 2 30000000\n" + text.substr(at + 1));
+  write_file("long.orv", text.substr(0, at + 1) + "w\nc\n= 2 8000000\n" + text.substr(at + 1));
   fs::create_directory("tmp");
   for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
     const pid_t child = ::fork();

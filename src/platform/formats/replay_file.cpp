@@ -209,8 +209,9 @@ bool is_game_picture_name(std::string_view name) {
 }
 
 uint64_t most_replay_calls(int64_t length_us) {
+  // At most 2^52 microseconds: the product keeps well inside 64 bits.
   return kCallsOfNoTime +
-         kMostCallsPerMicrosecond * static_cast<uint64_t>(std::max<int64_t>(length_us, 0));
+         kMostCallsPerMillisecond * static_cast<uint64_t>(std::max<int64_t>(length_us, 0)) / 1000;
 }
 
 std::string replay_header_text(const ReplayHeader& h) {

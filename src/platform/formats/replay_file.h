@@ -175,11 +175,13 @@ struct ReplayParse {
   bool ok() const { return error.empty(); }
 };
 
-// What the program can ask of its device in a session of a given length: a
-// call takes a microsecond at the least (the window's calls take more), and
-// a session makes some calls that take no recorded time (a first start's
-// loading, the title's presents). A file that claims more is no session.
-inline constexpr uint64_t kMostCallsPerMicrosecond = 1;
+// What the program can ask of its device in a session of a given length:
+// the runner's sessions make about two calls in a simulated millisecond
+// (every clock reading and keyboard read takes one), the window's far fewer,
+// as its calls take real time; and a session makes some calls that take no
+// recorded time (a first start's loading, the title's strokes). A file that
+// claims more is no session, and its repetitions are not played.
+inline constexpr uint64_t kMostCallsPerMillisecond = 16;
 inline constexpr uint64_t kCallsOfNoTime = uint64_t{1} << 24;
 uint64_t most_replay_calls(int64_t length_us);
 
