@@ -192,6 +192,16 @@ TEST(ReplayFile, ReadingsHeldToMicrosecondsComeBackExactly) {
   EXPECT_EQ(replay_microseconds(-1), 0);
 }
 
+TEST(ReplayFile, ACallMayBringAsManyKeysAsTheScriptPressedAtOnce) {
+  // A script's `type` of 300 letters arrives in one keyboard read.
+  std::vector<PcKey> keys(300, PcKey{'x', 45});
+  const ReplayParse p =
+      parse_replay(written(window_header(), {keyed(ReplayCall::collect_input, 3000, keys)}));
+  ASSERT_TRUE(p.ok()) << p.error;
+  ASSERT_EQ(testing::records_of(p.log).size(), 1u);
+  EXPECT_EQ(testing::records_of(p.log)[0].keys.size(), 300u);
+}
+
 TEST(ReplayFile, AFileCutShortPlaysUpToItsLastWholeLine) {
   std::vector<ReplayRecord> calls = {reading(1000), call(ReplayCall::collect_input),
                                      keyed(ReplayCall::wait_for_key, 9, {PcKey{'n', 49}}),

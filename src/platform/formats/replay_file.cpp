@@ -447,8 +447,6 @@ bool ReplayReader::call_line(std::string_view line, ReplayRecord& r) {
     r.stamp_us = *stamp;
     ++next;
   }
-  // More keys than a keyboard buffer could take in a call are no session's.
-  if (w.size() - next > 256) return fail(line_, "more keys in one call than a session gives");
   for (; next < w.size(); ++next) {
     if (r.end_status) return fail(line_, "nothing comes after the end of a call's answer");
     if (w[next][0] == '!') {
