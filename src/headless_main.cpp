@@ -230,6 +230,36 @@ std::FILE* open_output(const std::string& path, const char* what) {
   return out;
 }
 
+// The key script into the options; why not, when it cannot be read.
+std::string read_script(Arguments& a) {
+  if (a.keys.empty()) return "";
+  std::string why;
+  const std::optional<std::string> text = orvane::read_input_file(a.keys, "key script", why);
+  if (!text) return why;
+  if (text->find('\0') != std::string::npos) {
+    return orvane::excerpt(a.keys, 200) + " is not a key script: it holds binary data";
+  }
+  orvane::ScriptParse script = orvane::parse_key_script(*text);
+  if (!script.ok()) return orvane::excerpt(a.keys, 200) + ", " + script.error;
+  a.options.script = std::move(script.script);
+  return "";
+}
+
+// The replay device, on a copy of the recorded table in the scratch folder;
+// the files named on the command line from the folder the runner started in.
+std::unique_ptr<orvane::Device> replay_device(Arguments& a, orvane::ReplayLog log,
+                                              orvane::SimDevice& sim,
+                                              orvane::ReplayScratch& scratch) {
+  orvane::ReplayOptions how;
+  how.file_name = a.replay;
+  how.program_name = "orvane-headless";
+  how.pictures_folder = a.pictures;
+  how.scores_path = a.scores;
+  how.limit_us = static_cast<int64_t>(std::ceil(a.options.limit * 1e6));
+  return orvane::start_replay(std::move(log), sim, scratch, orvane::score_file_name,
+                              std::move(how));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -246,21 +276,9 @@ int main(int argc, char** argv) {
     std::puts("orvane-headless " ORVANE_VERSION);
     return 0;
   }
-  orvane::SimOptions& options = a.options;
+  why = read_script(a);
+  if (!why.empty()) return bad_arguments(why);
   const bool replay = !a.replay.empty();
-
-  if (!a.keys.empty()) {
-    const std::optional<std::string> text = orvane::read_input_file(a.keys, "key script", why);
-    if (!text) return bad_arguments(why);
-    if (text->find('\0') != std::string::npos) {
-      return bad_arguments(orvane::excerpt(a.keys, 200) +
-                           " is not a key script: it holds binary data");
-    }
-    orvane::ScriptParse script = orvane::parse_key_script(*text);
-    if (!script.ok()) return bad_arguments(orvane::excerpt(a.keys, 200) + ", " + script.error);
-    options.script = std::move(script.script);
-  }
-
   std::optional<orvane::ReplayLog> replayed;
   if (replay) {
     replayed = orvane::load_replay(a.replay, "orvane-headless", ORVANE_VERSION);
@@ -277,36 +295,27 @@ int main(int argc, char** argv) {
     trace = open_output(a.trace, "trace");
     if (trace == nullptr) return kBadArguments;
   }
-
-  orvane::ReplayScratch scratch;
   if (replay) {
-    options.screen_path = from_here(options.screen_path);
-    options.text_path = from_here(options.text_path);
-    a.scores = from_here(a.scores);
-    a.pictures = from_here(a.pictures);
+    for (std::string* path :
+         {&a.options.screen_path, &a.options.text_path, &a.scores, &a.pictures}) {
+      *path = from_here(*path);
+    }
     if (!a.pictures.empty() && !std::filesystem::is_directory(a.pictures)) {
       return bad_arguments("no such folder for the pictures: " + orvane::excerpt(a.pictures, 200));
     }
   }
-  const double limit = options.limit;
-  orvane::SimDevice sim(std::move(options));
+
+  orvane::ReplayScratch scratch;
+  orvane::SimDevice sim(a.options);
   std::unique_ptr<orvane::Device> device;
   if (replay) {
-    orvane::ReplayOptions how;
-    how.file_name = a.replay;
-    how.program_name = "orvane-headless";
-    how.pictures_folder = a.pictures;
-    how.scores_path = a.scores;
-    how.limit_us = static_cast<int64_t>(std::ceil(limit * 1e6));
-    device = orvane::start_replay(std::move(*replayed), sim, scratch, orvane::score_file_name,
-                                  std::move(how));
+    device = replay_device(a, std::move(*replayed), sim, scratch);
     if (!device) return kBadArguments;
   } else if (record != nullptr) {
     device = std::make_unique<orvane::RecordingDevice>(sim, record, a.record, ORVANE_VERSION,
                                                        orvane::file_bytes(orvane::score_file_name),
                                                        [&sim] { return sim.now(); });
   }
-
   orvane::Platform pc(device ? *device : static_cast<orvane::Device&>(sim));
   pc.trace.set_sink(trace);
   orvane::run_to_the_end(pc, orvane::run_program);

@@ -192,6 +192,18 @@ TEST(HostileInput, ARecordingBesideATableThatIsADirectoryEndsAsTheGameDoes) {
   EXPECT_THAT(recorded.err, HasSubstr("Path/File access error"));
 }
 
+TEST(HostileInput, TheGameRefusesToRecordOntoItsOwnFiles) {
+  TempDir dir;
+  write_file("ORVSA$4.DAT", kTable);
+  for (const char* path : {"'ORVSA$4.DAT'", "./orvane-004.png", "'ORVSA$4.DAT.abcdef.new'"}) {
+    const Ran r = run(ORVANE_GAME, std::string("--record ") + path);
+    EXPECT_EQ(r.status, 2) << path << r.err;
+    EXPECT_THAT(r.err, HasSubstr("orvane: the replay ")) << path;
+  }
+  EXPECT_EQ(read_file("ORVSA$4.DAT"), kTable);
+  EXPECT_FALSE(fs::exists("orvane-004.png"));
+}
+
 TEST(HostileInput, ARecordingIntoAFullDiskSaysAtTheEndThatItIsCut) {
   TempDir dir;
   write_file("s.keys", kScript);
