@@ -150,8 +150,8 @@ bool move_to_desktop_data_folder() {
   std::filesystem::create_directories(*folder, error);
   if (!error) std::filesystem::current_path(*folder, error);
   if (error) {
-    std::fprintf(stderr, "orvane: cannot keep the score table in %s: %s\n", folder->c_str(),
-                 error.message().c_str());
+    std::fprintf(stderr, "orvane: cannot keep the score table in %s: %s\n",
+                 orvane::excerpt(folder->string(), 200).c_str(), error.message().c_str());
     return false;
   }
   return true;

@@ -335,6 +335,15 @@ TEST(HostileReplay, ASignalDuringAReplayLeavesNoScratchFolder) {
   EXPECT_EQ(scratch_folders("tmp"), 0u);
 }
 
+TEST(RunnerType, StoresANameAsTheWindowTypesIt) {
+  TempDir dir;
+  write_file("z.keys",
+             "wait 3\nkey Esc\nwait 4\nkey n\ntype Zo\xC3\xAB\nkey Enter\nwait 5\nkey a\nwait 6\n"
+             "key b\nwait 7\nkey c\n");
+  ASSERT_EQ(run(ORVANE_HEADLESS, "--keys z.keys").status, 0);
+  EXPECT_EQ(read_file("ORVSA$4.DAT").substr(0, 5), "\"Zo\x89 ");
+}
+
 TEST(RunnerOptions, HelpAndVersionPrintAndEnd) {
   TempDir dir;
   for (const char* program : {ORVANE_HEADLESS, ORVANE_GAME}) {
