@@ -63,7 +63,7 @@ for _ in $(seq 300); do
   [[ -e 'ORVSA$4.DAT' ]] && break
   sleep 0.1
 done
-echo "start-up (calibration and title, both counted busy waits): $(cpu_seconds "$game") s of CPU"
+echo "start-up (calibration, title, table): $(cpu_seconds "$game") s of CPU"
 sleep 2
 echo "during a run:          $(share_over)"
 xdotool key Escape

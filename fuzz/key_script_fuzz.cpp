@@ -24,8 +24,8 @@ namespace {
 
 using namespace orvane;
 
-constexpr const char* kTarget = "key_script_fuzz";
-constexpr int kMostCalls = 5000;
+constexpr const char* target_name = "key_script_fuzz";
+constexpr int most_calls = 5000;
 
 struct Answer {
   double time = -1;
@@ -38,7 +38,7 @@ struct Answer {
 // wait, a present), each answer kept, until the device asks to end.
 std::vector<Answer> play(Device& device, const Screen& screen) {
   std::vector<Answer> answers;
-  for (int i = 0; i < kMostCalls; ++i) {
+  for (int i = 0; i < most_calls; ++i) {
     DeviceAnswer answer;
     Answer kept;
     switch (i % 9) {
@@ -81,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       parse_key_script(std::string_view(reinterpret_cast<const char*>(data), size));
   if (!parsed.ok()) {
     if (!orvane::fuzzing::printable_message(parsed.error, 400)) {
-      orvane::fuzzing::fault(kTarget, "a refusal that is not a short message");
+      orvane::fuzzing::fault(target_name, "a refusal that is not a short message");
     }
     return 0;
   }
@@ -102,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string why;
   std::FILE* out =
       open_recording(replay, {(folder / "ORVSA$4.DAT").string()}, folder.string(), why);
-  if (out == nullptr) orvane::fuzzing::fault(kTarget, "cannot record: " + why);
+  if (out == nullptr) orvane::fuzzing::fault(target_name, "cannot record: " + why);
   std::vector<Answer> recorded;
   int recorded_status = 0;
   {
@@ -111,23 +111,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     recorded_status = recording.shut_down(recorded.back().end.value_or(0), screen);
   }
 
-  std::optional<ReplayLog> log = load_replay(replay, kTarget, "fuzz");
-  if (!log) orvane::fuzzing::fault(kTarget, "the recording cannot be replayed");
+  std::optional<ReplayLog> log = load_replay(replay, target_name, "fuzz");
+  if (!log) orvane::fuzzing::fault(target_name, "the recording cannot be replayed");
   if (log->end_status != recorded.back().end.value_or(0)) {
-    orvane::fuzzing::fault(kTarget, "the recording ends otherwise");
+    orvane::fuzzing::fault(target_name, "the recording ends otherwise");
   }
   testing::FakeDevice shown;
   ReplayScratch scratch;
   ReplayOptions how;
   how.file_name = replay;
-  how.program_name = kTarget;
+  how.program_name = target_name;
   std::unique_ptr<ReplayDevice> device =
       start_replay(std::move(*log), shown, scratch, "ORVSA$4.DAT", how);
-  if (!device) orvane::fuzzing::fault(kTarget, "no scratch folder");
+  if (!device) orvane::fuzzing::fault(target_name, "no scratch folder");
   const std::vector<Answer> replayed = play(*device, screen);
   if (replayed.size() != recorded.size()) {
-    orvane::fuzzing::fault(kTarget, "replayed to " + std::to_string(replayed.size()) +
-                                        " calls of " + std::to_string(recorded.size()));
+    orvane::fuzzing::fault(target_name, "replayed to " + std::to_string(replayed.size()) +
+                                            " calls of " + std::to_string(recorded.size()));
   }
   for (size_t i = 0; i < recorded.size(); ++i) {
     const Answer& a = recorded[i];
@@ -136,11 +136,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t k = 0; same && k < a.keys.size(); ++k) {
       same = a.keys[k].code == b.keys[k].code && a.keys[k].scan == b.keys[k].scan;
     }
-    if (!same) orvane::fuzzing::fault(kTarget, "call " + std::to_string(i) + " answered otherwise");
+    if (!same)
+      orvane::fuzzing::fault(target_name, "call " + std::to_string(i) + " answered otherwise");
   }
   if (device->shut_down(recorded.back().end.value_or(0), screen) != recorded_status &&
       recorded_status != 1) {
-    orvane::fuzzing::fault(kTarget, "the replay ends with another status");
+    orvane::fuzzing::fault(target_name, "the replay ends with another status");
   }
   return 0;
 }

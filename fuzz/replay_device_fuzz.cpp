@@ -25,11 +25,11 @@ namespace {
 
 using namespace orvane;
 
-constexpr const char* kTarget = "replay_device_fuzz";
+constexpr const char* target_name = "replay_device_fuzz";
 // The calls played of one input at most: the rest of a long file is cut off
 // by the time limit.
-constexpr uint64_t kMostPlayed = 200000;
-constexpr int64_t kLimitUs = 100000000;  // 100 s
+constexpr uint64_t most_played = 200000;
+constexpr int64_t replay_limit_us = 100000000;  // 100 s
 
 void ask(ReplayDevice& device, ReplayCall call, const Screen& screen, DeviceAnswer& answer) {
   switch (call) {
@@ -93,13 +93,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ReplayScratch scratch;
   ReplayOptions how;
   how.file_name = "fuzzed.orv";
-  how.program_name = kTarget;
+  how.program_name = target_name;
   how.pictures_folder = pictures.string();
   how.scores_path = scores.string();
-  how.limit_us = kLimitUs;
+  how.limit_us = replay_limit_us;
   std::unique_ptr<ReplayDevice> device =
       start_replay(std::move(parsed.log), shown, scratch, "ORVSA$4.DAT", how);
-  if (!device) orvane::fuzzing::fault(kTarget, "no scratch folder");
+  if (!device) orvane::fuzzing::fault(target_name, "no scratch folder");
 
   Screen screen;
   reset_screen(screen, 9);
@@ -107,13 +107,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint64_t played = 0;
   bool parted = false;
   auto play = [&](const ReplayRecord& r) {
-    if (ended || played >= kMostPlayed) return;
+    if (ended || played >= most_played) return;
     DeviceAnswer answer;
     const bool part = played == parting;
     ask(*device, part ? other_than(r.call) : r.call, screen, answer);
     ++played;
     if (part) {
-      if (answer.end_status != kReplayNotWhole) orvane::fuzzing::fault(kTarget, "parted, went on");
+      if (answer.end_status != replay_not_whole)
+        orvane::fuzzing::fault(target_name, "parted, went on");
       parted = true;
       ended = answer.end_status;
       return;
@@ -122,52 +123,54 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       ended = answer.end_status;
       return;
     }
-    if (answer.keys.size() != r.keys.size()) orvane::fuzzing::fault(kTarget, "other keys");
+    if (answer.keys.size() != r.keys.size()) orvane::fuzzing::fault(target_name, "other keys");
   };
   ReplayRecord r;
-  while (!ended && played < kMostPlayed && reader.next(r)) {
+  while (!ended && played < most_played && reader.next(r)) {
     if (r.repeat_lines == 0) {
       play(r);
       recent.push_back(r);
       continue;
     }
-    for (uint32_t i = 0; i < r.repeat_times && !ended && played < kMostPlayed; ++i) {
+    for (uint32_t i = 0; i < r.repeat_times && !ended && played < most_played; ++i) {
       for (size_t k = recent.size() - r.repeat_lines; k < recent.size(); ++k) play(recent[k]);
     }
     recent.clear();
   }
   // The program asks once more when the file has run out without an end.
-  if (!ended && played < kMostPlayed && !log.end_status) {
+  if (!ended && played < most_played && !log.end_status) {
     DeviceAnswer answer;
     device->collect_input(screen, answer);
-    if (answer.end_status != kReplayNotWhole) orvane::fuzzing::fault(kTarget, "played past a cut");
+    if (answer.end_status != replay_not_whole)
+      orvane::fuzzing::fault(target_name, "played past a cut");
     ended = answer.end_status;
   }
   const int status = device->shut_down(ended.value_or(log.end_status.value_or(0)), screen);
-  if (status != kReplayNotWhole && status != kReplayTimeLimit && status != 1 &&
+  if (status != replay_not_whole && status != replay_time_limit && status != 1 &&
       (!log.end_status || status != *log.end_status)) {
-    orvane::fuzzing::fault(kTarget, "ended with status " + std::to_string(status));
+    orvane::fuzzing::fault(target_name, "ended with status " + std::to_string(status));
   }
-  if (parted && status != kReplayNotWhole) orvane::fuzzing::fault(kTarget, "parted, yet whole");
+  if (parted && status != replay_not_whole)
+    orvane::fuzzing::fault(target_name, "parted, yet whole");
 
   // Only the game's names, only new files; the table only for a whole session.
   for (const auto& entry : std::filesystem::directory_iterator(pictures)) {
     const std::string name = entry.path().filename().string();
-    if (!is_game_picture_name(name)) orvane::fuzzing::fault(kTarget, "a picture named " + name);
+    if (!is_game_picture_name(name)) orvane::fuzzing::fault(target_name, "a picture named " + name);
   }
   if (std::filesystem::exists(folder / "outside"))
-    orvane::fuzzing::fault(kTarget, "through a link");
+    orvane::fuzzing::fault(target_name, "through a link");
   std::FILE* kept = std::fopen((pictures / "orvane-002.png").c_str(), "rb");
   char head[5] = {};
   if (kept == nullptr || std::fread(head, 1, 4, kept) != 4 || std::string(head) != "kept") {
-    orvane::fuzzing::fault(kTarget, "a picture written over a file");
+    orvane::fuzzing::fault(target_name, "a picture written over a file");
   }
   std::fclose(kept);
-  if (status == kReplayNotWhole || status == kReplayTimeLimit) {
+  if (status == replay_not_whole || status == replay_time_limit) {
     std::FILE* table = std::fopen(scores.c_str(), "rb");
     char was[7] = {};
     if (table == nullptr || std::fread(was, 1, 6, table) != 6 || std::string(was) != "before") {
-      orvane::fuzzing::fault(kTarget, "a replay not whole wrote its table");
+      orvane::fuzzing::fault(target_name, "a replay not whole wrote its table");
     }
     std::fclose(table);
   }

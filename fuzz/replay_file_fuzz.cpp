@@ -15,10 +15,10 @@ namespace {
 
 using namespace orvane;
 
-constexpr const char* kTarget = "replay_file_fuzz";
+constexpr const char* target_name = "replay_file_fuzz";
 // Inputs whose repetitions unroll to more calls than this are read, not
 // written again: the fuzzer's time goes to more inputs.
-constexpr uint64_t kMostRewritten = 100000;
+constexpr uint64_t most_rewritten = 100000;
 
 // Every call as the replay device meets it, repetitions unrolled.
 std::vector<ReplayRecord> unrolled(const ReplayLog& log) {
@@ -31,7 +31,8 @@ std::vector<ReplayRecord> unrolled(const ReplayLog& log) {
       recent.push_back(r);
       continue;
     }
-    if (recent.size() < r.repeat_lines) orvane::fuzzing::fault(kTarget, "a repetition of nothing");
+    if (recent.size() < r.repeat_lines)
+      orvane::fuzzing::fault(target_name, "a repetition of nothing");
     for (uint32_t i = 0; i < r.repeat_times; ++i) {
       for (size_t k = recent.size() - r.repeat_lines; k < recent.size(); ++k) {
         calls.push_back(recent[k]);
@@ -41,7 +42,7 @@ std::vector<ReplayRecord> unrolled(const ReplayLog& log) {
     calls.back().pictures = r.pictures;
     recent.clear();
   }
-  if (!reader.error().empty()) orvane::fuzzing::fault(kTarget, "read twice, read otherwise");
+  if (!reader.error().empty()) orvane::fuzzing::fault(target_name, "read twice, read otherwise");
   return calls;
 }
 
@@ -64,18 +65,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!parsed.ok()) {
     if (parsed.error.compare(0, 5, "line ") != 0 ||
         !orvane::fuzzing::printable_message(parsed.error, 400)) {
-      orvane::fuzzing::fault(
-          kTarget, "a refusal that is not a short line's message: " + parsed.error.substr(0, 200));
+      orvane::fuzzing::fault(target_name, "a refusal that is not a short line's message: " +
+                                              parsed.error.substr(0, 200));
     }
     return 0;
   }
   const ReplayLog& log = parsed.log;
   if (log.calls > most_replay_calls(log.length_us)) {
-    orvane::fuzzing::fault(kTarget, "more calls than the length allows");
+    orvane::fuzzing::fault(target_name, "more calls than the length allows");
   }
-  if (log.calls > kMostRewritten) return 0;
+  if (log.calls > most_rewritten) return 0;
   const std::vector<ReplayRecord> calls = unrolled(log);
-  if (calls.size() != log.calls) orvane::fuzzing::fault(kTarget, "the calls counted otherwise");
+  if (calls.size() != log.calls) orvane::fuzzing::fault(target_name, "the calls counted otherwise");
 
   // Written again as a recording writes them.
   ReplayWriter writer;
@@ -87,15 +88,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // file's calls are all whole).
   writer.add_end(log.end_status.value_or(0));
   const ReplayParse again = parse_replay(replay_header_text(log.header) + writer.take());
-  if (!again.ok()) orvane::fuzzing::fault(kTarget, "written again, refused: " + again.error);
+  if (!again.ok()) orvane::fuzzing::fault(target_name, "written again, refused: " + again.error);
   if (again.log.end_status != log.end_status.value_or(0)) {
-    orvane::fuzzing::fault(kTarget, "another end");
+    orvane::fuzzing::fault(target_name, "another end");
   }
   const std::vector<ReplayRecord> back = unrolled(again.log);
-  if (back.size() != calls.size()) orvane::fuzzing::fault(kTarget, "written again, other calls");
+  if (back.size() != calls.size())
+    orvane::fuzzing::fault(target_name, "written again, other calls");
   for (size_t i = 0; i < calls.size(); ++i) {
     if (!same_calls(calls[i], back[i])) {
-      orvane::fuzzing::fault(kTarget, "call " + std::to_string(i) + " written again differs");
+      orvane::fuzzing::fault(target_name, "call " + std::to_string(i) + " written again differs");
     }
   }
   const ReplayHeader& a = log.header;
@@ -105,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       a.counting_takes_time != b.counting_takes_time ||
       a.full_buffer_loses_keys != b.full_buffer_loses_keys ||
       a.offers_80_columns_in_mode_1 != b.offers_80_columns_in_mode_1) {
-    orvane::fuzzing::fault(kTarget, "the header written again differs");
+    orvane::fuzzing::fault(target_name, "the header written again differs");
   }
   return 0;
 }

@@ -174,7 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   if (table.count < 0 || table.count > max_score_rows) fault("more than ten rows");
   for (int16_t n = 1; n <= table.count; ++n) {
-    if (table.row(n).name.size() != static_cast<size_t>(kNameWidth)) fault("a name of other width");
+    if (table.row(n).name.size() != static_cast<size_t>(name_width)) fault("a name of other width");
   }
   if (reading.failure.failed()) {
     if (reading.failure.text != "Input past end of file" && reading.failure.text != "Overflow") {

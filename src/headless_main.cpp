@@ -46,14 +46,14 @@
 
 namespace {
 
-constexpr int kBadArguments = 2;
-constexpr const char* kUsage =
+constexpr int bad_arguments_status = 2;
+constexpr const char* usage_text =
     "usage: orvane-headless [--adapter 9|2|1|0] [--clock SECONDS] [--keys FILE] [--trace FILE]\n"
     "                       [--screen FILE.png] [--text FILE] [--limit SECONDS] [--record FILE]\n"
     "       orvane-headless --replay FILE [--trace FILE] [--screen FILE.png] [--text FILE]\n"
     "                       [--scores FILE] [--pictures FOLDER] [--limit SECONDS]\n"
     "       orvane-headless --help | --version\n";
-constexpr const char* kHelp =
+constexpr const char* help_text =
     "\n"
     "The game on a simulated PC: a key script plays the player, simulated time runs\n"
     "as fast as the game works, and the same arguments give the same session.\n"
@@ -75,8 +75,8 @@ constexpr const char* kHelp =
     "replay that is not whole; 3 the script ran out; 4 the time limit.\n";
 
 int bad_arguments(const std::string& why) {
-  std::fprintf(stderr, "orvane-headless: %s\n%s", why.c_str(), kUsage);
-  return kBadArguments;
+  std::fprintf(stderr, "orvane-headless: %s\n%s", why.c_str(), usage_text);
+  return bad_arguments_status;
 }
 
 // A path as it stands from the folder the runner started in: a replay works
@@ -128,16 +128,16 @@ std::string set_clock(Arguments& a, const std::string& value) {
 std::string set_limit(Arguments& a, const std::string& value) {
   // No session's clock runs further than a script's latest time.
   const std::optional<double> seconds = orvane::decimal_number(value);
-  if (!seconds || *seconds < 0 || *seconds > orvane::kLatestScriptSeconds) {
+  if (!seconds || *seconds < 0 || *seconds > orvane::latest_script_seconds) {
     return "a time limit is seconds from 0 to " +
-           std::to_string(static_cast<int64_t>(orvane::kLatestScriptSeconds)) + ": " +
+           std::to_string(static_cast<int64_t>(orvane::latest_script_seconds)) + ": " +
            orvane::excerpt(value);
   }
   a.options.limit = *seconds;
   return "";
 }
 
-constexpr Option kOptions[] = {
+constexpr Option known_options[] = {
     {"--adapter", "", true, Option::Goes::simulated, set_adapter},
     {"--clock", "", true, Option::Goes::simulated, set_clock},
     {"--keys", "", true, Option::Goes::simulated,
@@ -173,7 +173,7 @@ std::optional<Arguments> parse_arguments(int argc, char** argv, std::string& why
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
     const Option* option = nullptr;
-    for (const Option& candidate : kOptions) {
+    for (const Option& candidate : known_options) {
       if (candidate.name == argument ||
           (!candidate.short_name.empty() && candidate.short_name == argument)) {
         option = &candidate;
@@ -268,8 +268,8 @@ int main(int argc, char** argv) {
   if (!parsed) return bad_arguments(why);
   Arguments& a = *parsed;
   if (a.action == Arguments::Action::help) {
-    std::fputs(kUsage, stdout);
-    std::fputs(kHelp, stdout);
+    std::fputs(usage_text, stdout);
+    std::fputs(help_text, stdout);
     return 0;
   }
   if (a.action == Arguments::Action::version) {
@@ -282,7 +282,7 @@ int main(int argc, char** argv) {
   std::optional<orvane::ReplayLog> replayed;
   if (replay) {
     replayed = orvane::load_replay(a.replay, "orvane-headless", ORVANE_VERSION);
-    if (!replayed) return kBadArguments;
+    if (!replayed) return bad_arguments_status;
   }
 
   std::FILE* record = nullptr;
@@ -293,7 +293,7 @@ int main(int argc, char** argv) {
   std::FILE* trace = nullptr;
   if (!a.trace.empty()) {
     trace = open_output(a.trace, "trace");
-    if (trace == nullptr) return kBadArguments;
+    if (trace == nullptr) return bad_arguments_status;
   }
   if (replay) {
     for (std::string* path :
@@ -310,7 +310,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<orvane::Device> device;
   if (replay) {
     device = replay_device(a, std::move(*replayed), sim, scratch);
-    if (!device) return kBadArguments;
+    if (!device) return bad_arguments_status;
   } else if (record != nullptr) {
     device = std::make_unique<orvane::RecordingDevice>(sim, record, a.record, ORVANE_VERSION,
                                                        orvane::file_bytes(orvane::score_file_name),

@@ -49,12 +49,12 @@
 
 namespace {
 
-constexpr int kBadArguments = 2;
+constexpr int bad_arguments_status = 2;
 
-constexpr const char* kSynopsis =
+constexpr const char* synopsis =
     "usage: orvane [--desktop] [--record FILE | --replay FILE]\n"
     "       orvane -h | --help | --version\n";
-constexpr const char* kUsage =
+constexpr const char* usage_text =
     "\n"
     "Steer a TV-guided glide bomb onto its target. The score table ORVSA$4.DAT\n"
     "and the pictures PrintScreen or Ctrl+F5 saves are kept in the current folder.\n"
@@ -85,7 +85,7 @@ struct LaunchOption {
   void (*apply)(Launch& launch, std::string_view value);
 };
 
-constexpr LaunchOption kOptions[] = {
+constexpr LaunchOption known_options[] = {
     {"--desktop", false, [](Launch& l, std::string_view) { l.desktop = true; }},
     {"--help", false, [](Launch& l, std::string_view) { l.action = Launch::Action::help; }},
     {"-h", false, [](Launch& l, std::string_view) { l.action = Launch::Action::help; }},
@@ -106,7 +106,7 @@ Launch parse_arguments(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
     const LaunchOption* option = nullptr;
-    for (const LaunchOption& candidate : kOptions) {
+    for (const LaunchOption& candidate : known_options) {
       if (candidate.name == argument) option = &candidate;
     }
     if (option == nullptr) return refused("unknown argument: " + orvane::excerpt(argument));
@@ -176,15 +176,15 @@ int main(int argc, char** argv) {
   const Launch launch = parse_arguments(argc, argv);
   switch (launch.action) {
     case Launch::Action::help:
-      std::fputs(kSynopsis, stdout);
-      std::fputs(kUsage, stdout);
+      std::fputs(synopsis, stdout);
+      std::fputs(usage_text, stdout);
       return 0;
     case Launch::Action::version:
       std::puts("orvane " ORVANE_VERSION);
       return 0;
     case Launch::Action::refuse:
-      std::fprintf(stderr, "orvane: %s\n%s", launch.refusal.c_str(), kSynopsis);
-      return kBadArguments;
+      std::fprintf(stderr, "orvane: %s\n%s", launch.refusal.c_str(), synopsis);
+      return bad_arguments_status;
     case Launch::Action::play:
       break;
   }
@@ -192,7 +192,7 @@ int main(int argc, char** argv) {
   std::optional<orvane::ReplayLog> replayed;
   if (!launch.replay.empty()) {
     replayed = orvane::load_replay(launch.replay, "orvane", ORVANE_VERSION);
-    if (!replayed) return kBadArguments;
+    if (!replayed) return bad_arguments_status;
   }
   std::FILE* record = nullptr;
   if (!launch.record.empty()) {
@@ -206,8 +206,8 @@ int main(int argc, char** argv) {
     std::string why;
     record = orvane::open_recording(launch.record, {table}, folder, why);
     if (record == nullptr) {
-      std::fprintf(stderr, "orvane: %s\n%s", why.c_str(), kSynopsis);
-      return kBadArguments;
+      std::fprintf(stderr, "orvane: %s\n%s", why.c_str(), synopsis);
+      return bad_arguments_status;
     }
   }
   if (launch.desktop && !move_to_desktop_data_folder()) return 1;
@@ -215,7 +215,6 @@ int main(int argc, char** argv) {
   std::unique_ptr<orvane::Device> played;
 #ifdef ORVANE_WINDOW
   played = orvane::open_window_device();
-  auto* window = static_cast<orvane::WindowDevice*>(played.get());
 #endif
   if (!played) {
     say_no_display();
@@ -239,12 +238,6 @@ int main(int argc, char** argv) {
         [start] {
           return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         });
-#ifdef ORVANE_WINDOW
-    if (window != nullptr) {
-      orvane::RecordingDevice* r = recording.get();
-      window->when_picture_saved([r](const std::string& name) { r->picture_saved(name); });
-    }
-#endif
     device = std::move(recording);
   } else if (replayed) {
     orvane::ReplayOptions how;
@@ -253,7 +246,7 @@ int main(int argc, char** argv) {
     how.at_recorded_pace = true;
     device = orvane::start_replay(std::move(*replayed), *played, scratch, orvane::score_file_name,
                                   std::move(how));
-    if (!device) return kBadArguments;
+    if (!device) return bad_arguments_status;
   }
   orvane::Platform pc(device ? *device : *played);
   orvane::run_to_the_end(pc, orvane::run_program);

@@ -7,30 +7,25 @@
 #include "platform/pc/display.h"
 #include "platform/pc/ending.h"
 #include "platform/platform.h"
+#include "sim/flight.h"
 
 namespace orvane {
 
 namespace {
 
-// The four stages of the PC's measurement, then stages ten times longer for
-// machines on which even 100000 passes end within one clock tick: there the
-// four alone would leave 0.005 or one tick's worth, and the title's strokes
-// would all appear at once. The last stage's 10^8 passes last at least about
-// a tenth of a second on any machine (a pass stores and reloads its counter),
-// and it is only reached when 10^7 passes took less than that, so the whole
-// measurement stays within about a second.
-constexpr std::array<CalibrationStage, 7> kStages{{
+// The four stages: each counts further than the last, and the first that
+// lasts at least a tenth of a second (or the last) gives the time of 1000
+// passes. A shorter one is too coarse to trust, the clock moving only with
+// the tick.
+constexpr std::array<CalibrationStage, 4> stages{{
     {1000, 1},
     {10000, 10},
     {50000, 50},
     {100000, 100},
-    {1000000, 1000},
-    {10000000, 10000},
-    {100000000, 100000},
 }};
 
 // What a measurement gives when the clock never advanced.
-constexpr float kCalibrationWithoutTicks = 0.005f;
+constexpr float calibration_without_ticks = 0.005f;
 
 }  // namespace
 
@@ -50,22 +45,24 @@ float short_delay_limit(float loop_calibration) {
 float measure_loop_calibration(const std::function<float()>& read_clock,
                                const std::function<void(double)>& run_loop) {
   float calibration = 0;
-  for (size_t stage = 0; stage < kStages.size(); ++stage) {
+  for (size_t stage = 0; stage < stages.size(); ++stage) {
     const float t0 = read_clock();
-    run_loop(kStages[stage].limit);
+    run_loop(stages[stage].limit);
     const float t1 = read_clock();
-    const float e = t1 - t0;
-    calibration = e / kStages[stage].divisor;
+    // Measured as the flight measures its frames: a stage that passes
+    // midnight, where the clock falls back to 0, lasts what it lasted.
+    const auto e = static_cast<float>(clock_interval(t0, t1));
+    calibration = e / stages[stage].divisor;
     if (!(e < 0.1f)) break;
-    if (stage + 1 == kStages.size() && calibration == 0) calibration = kCalibrationWithoutTicks;
+    if (stage + 1 == stages.size() && calibration == 0) calibration = calibration_without_ticks;
   }
   return calibration;
 }
 
 void calibrate_loop_speed(Platform& pc, Game& game) {
-  // Where counting takes no time of the device's, the clock cannot advance
+  // Where counting takes none of the device's time, the clock cannot advance
   // during any stage, and the stages need not be counted out for real.
-  const bool count = pc.device.counting_takes_time();
+  const bool count = counting_takes_time(pc);
   game.loop_calibration = measure_loop_calibration([&pc] { return clock_seconds_busy(pc); },
                                                    [count](double limit) {
                                                      if (count) counted_loop(limit);
@@ -83,26 +80,21 @@ double counted_pause_seconds(float loop_calibration) {
 void short_delay(Platform& pc, const Game& game) {
   // A pause is a moment to show the stroke just drawn.
   present_picture(pc);
-  // Where counting takes none of the device's time, the pause would last
-  // nothing there anyway.
-  if (!pc.device.counting_takes_time()) return;
-  // Where it does, the pause lasts what its passes would take at the measured
-  // speed, but the program sleeps through it instead of keeping a core busy.
-  // Keys pressed meanwhile go into the buffer, as they would while counting.
-  const double seconds = counted_pause_seconds(game.loop_calibration);
-  if (seconds <= 0) return;
-  wait_for_input(pc, WaitKind::rest, device_time(pc) + seconds);
+  // It lasts what its passes would take at the measured speed, but the
+  // program rests through it instead of keeping a core busy; where counting
+  // takes none of the device's time, it lasts nothing there anyway.
+  rest(pc, counted_pause_seconds(game.loop_calibration));
 }
 
 void select_display_mode(Platform& pc, Game& game) {
   game.display_mode = 9;
   game.display_error = set_display_mode(pc, 9);
-  if (game.display_error == kNoSuchMode) {
+  if (game.display_error == no_such_mode) {
     game.display_error = 0;
     game.display_mode = 2;
     game.display_error = set_display_mode(pc, 2);
   }
-  if (game.display_error == kNoSuchMode) {
+  if (game.display_error == no_such_mode) {
     game.display_error = 0;
     game.display_mode = 1;
     game.display_error = set_display_mode(pc, 1);
@@ -110,7 +102,7 @@ void select_display_mode(Platform& pc, Game& game) {
     const int16_t width_error = set_text_width(pc, 80);
     if (width_error != 0) game.display_error = width_error;
   }
-  if (game.display_error == kNoSuchMode) {
+  if (game.display_error == no_such_mode) {
     game.display_mode = 0;
     set_display_mode(pc, 0);
     set_text_width(pc, 80);

@@ -16,17 +16,17 @@ void select_display_mode(Platform& pc, Game& game);
 // sleeps through it (the calibration alone is counted for real).
 void short_delay(Platform& pc, const Game& game);
 
-// The counted loop both of them use: a counter in memory, compared with the
-// limit before every pass and stepped after it; limit 1000 gives 1000 passes,
-// a limit below 1 none. Returns the passes made.
+// The counted loop the measurement times, and whose passes short_delay lasts:
+// a counter in memory, compared with the limit before every pass and stepped
+// after it; limit 1000 gives 1000 passes, a limit below 1 none. Returns the
+// passes made.
 double counted_loop(double limit);
 
 // The limit short_delay counts to: 100 / loop_calibration, as a 32-bit real.
 float short_delay_limit(float loop_calibration);
 
 // How long short_delay's counted loop lasts at this loop speed: its passes
-// times the time of one. 0 where it makes none (a negative loop_calibration,
-// left by a measurement across midnight).
+// times the time of one. 0 where it makes none (a limit below 1).
 double counted_pause_seconds(float loop_calibration);
 
 // One stage of the measurement: the loop's limit, and what its elapsed time
@@ -36,8 +36,10 @@ struct CalibrationStage {
   float divisor;
 };
 
-// The measurement itself, over any clock and loop: runs the stages in order
-// until one lasts at least 0.1 s (or the last), and returns loop_calibration.
+// The measurement itself, over any clock and loop: runs the four stages of
+// 1000, 10000, 50000 and 100000 passes in order until one lasts at least
+// 0.1 s (or the last), and returns loop_calibration: the time of 1000 passes,
+// and 0.005 where even the last stage saw no tick.
 float measure_loop_calibration(const std::function<float()>& read_clock,
                                const std::function<void(double)>& run_loop);
 

@@ -24,7 +24,7 @@ struct Game {
   float loop_calibration = 0;  // seconds that 1000 passes of the counted loop take
   int16_t display_mode = 0;    // 9, 2 or 1 once selected
   int16_t display_error = 0;   // the error code of the latest failed mode switch
-  Flag keep_playing = kFalse;
+  Flag keep_playing = false_flag;
   PlayTotals totals;
   RunState run;
 };

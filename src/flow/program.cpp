@@ -20,11 +20,11 @@ void run_program(Platform& pc) {
   show_title_screen(pc, game);
   game.run.frame_period = 0.1f;
   make_sure_score_file_exists(pc);
-  show_score_table(pc, game_id, kFalse);
+  show_score_table(pc, game_id, false_flag);
   game.totals = PlayTotals{};
   seed_random(pc, double{clock_seconds(pc)});
   clear_screen(pc);
-  game.keep_playing = kTrue;
+  game.keep_playing = true_flag;
   while (game.keep_playing) play_run(pc, game);
   show_closing_pages(pc);
 }

@@ -69,7 +69,7 @@ void fly(Platform& pc, RunState& run) {
   while (!run.run_ended) {
     read_steering(pc, run);
     if (run.escape_pressed) {
-      run.run_ended = kTrue;
+      run.run_ended = true_flag;
       pc.trace.event("escape");
       break;
     }
@@ -229,7 +229,7 @@ void ask_new_run(Platform& pc, Game& game) {
     }
     if (key == "N" || key == "n") {
       enter_score(pc, game_id, game.totals);
-      game.keep_playing = kFalse;
+      game.keep_playing = false_flag;
       set_display_mode(pc, 0);
       clear_screen(pc);
       return;

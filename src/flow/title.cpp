@@ -18,21 +18,21 @@ namespace {
 // in its stem.
 //
 // K: the stem, the upper arm and the lower leg in one outline.
-constexpr float kLetterK_x[] = {5.0f, 5.0f, 6.1f, 6.1f, 7.0f, 7.9f,
+constexpr float letter_k_x[] = {5.0f, 5.0f, 6.1f, 6.1f, 7.0f, 7.9f,
                                 6.7f, 7.9f, 7.0f, 6.1f, 6.1f, 5.0f};
-constexpr float kLetterK_y[] = {6.0f, 9.0f, 9.0f, 7.8f, 9.0f, 9.0f,
+constexpr float letter_k_y[] = {6.0f, 9.0f, 9.0f, 7.8f, 9.0f, 9.0f,
                                 7.5f, 6.0f, 6.0f, 7.2f, 6.0f, 6.0f};
 // M: two legs joined by a V that ends above the baseline.
-constexpr float kLetterM_x[] = {8.7f,  8.7f,  9.5f, 9.9f, 10.3f, 11.0f, 11.0f,
+constexpr float letter_m_x[] = {8.7f,  8.7f,  9.5f, 9.9f, 10.3f, 11.0f, 11.0f,
                                 10.2f, 10.2f, 9.9f, 9.6f, 9.6f,  8.7f};
-constexpr float kLetterM_y[] = {6.0f, 9.0f, 9.0f, 8.0f, 9.0f, 9.0f, 6.0f,
+constexpr float letter_m_y[] = {6.0f, 9.0f, 9.0f, 8.0f, 9.0f, 9.0f, 6.0f,
                                 6.0f, 7.7f, 7.1f, 7.7f, 6.0f, 6.0f};
 // R, stored 1.5 to the right of where it is drawn: the stem, the bowl with its
 // counter (reached along the stem's edge, so the fill leaves it open), and the
 // leg. Drawn, it spans x 11.2 to 13.4.
-constexpr float kLetterR_x[] = {12.7f, 12.7f, 14.3f,  14.9f,  14.9f, 14.45f, 14.9f, 14.1f, 13.7f,
+constexpr float letter_r_x[] = {12.7f, 12.7f, 14.3f,  14.9f,  14.9f, 14.45f, 14.9f, 14.1f, 13.7f,
                                 13.5f, 13.5f, 14.25f, 14.25f, 13.5f, 13.5f,  13.5f, 12.7f};
-constexpr float kLetterR_y[] = {6.0f, 9.0f,  9.0f,  8.5f,  7.9f,  7.45f, 6.0f, 6.0f, 7.2f,
+constexpr float letter_r_y[] = {6.0f, 9.0f,  9.0f,  8.5f,  7.9f,  7.45f, 6.0f, 6.0f, 7.2f,
                                 7.2f, 7.75f, 7.75f, 8.45f, 8.45f, 7.75f, 6.0f, 6.0f};
 
 template <size_t N>
@@ -59,12 +59,12 @@ void fill_letter(Platform& pc, const Game& game, float x, float y, int pauses) {
 }  // namespace
 
 void load_title_outlines(TitleOutlines& title) {
-  title.letter1_x = table(kLetterK_x);
-  title.letter1_y = table(kLetterK_y);
-  title.letter2_x = table(kLetterM_x);
-  title.letter2_y = table(kLetterM_y);
-  title.letter3_x = table(kLetterR_x);
-  title.letter3_y = table(kLetterR_y);
+  title.letter1_x = table(letter_k_x);
+  title.letter1_y = table(letter_k_y);
+  title.letter2_x = table(letter_m_x);
+  title.letter2_y = table(letter_m_y);
+  title.letter3_x = table(letter_r_x);
+  title.letter3_y = table(letter_r_y);
 }
 
 void show_title_screen(Platform& pc, const Game& game) {
@@ -91,7 +91,7 @@ void show_title_screen(Platform& pc, const Game& game) {
   print_text(pc, "    Orvane", EndLine::yes);
   short_delay(pc, game);
   move_cursor(pc, 18, 26);
-  print_text(pc, kTitleNotice, EndLine::yes);
+  print_text(pc, title_notice, EndLine::yes);
   pause_seconds(pc, 2);
   clear_screen(pc);
 }

@@ -14,6 +14,6 @@ void load_title_outlines(TitleOutlines& title);
 void show_title_screen(Platform& pc, const Game& game);
 
 // The notice line under the game's name.
-inline constexpr const char* kTitleNotice = "Arrows steer, ESC ends a run";
+inline constexpr const char* title_notice = "Arrows steer, ESC ends a run";
 
 }  // namespace orvane

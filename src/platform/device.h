@@ -4,13 +4,15 @@
 // clock, files, the end of the program) is ordinary code shared by every
 // device. A device never sees the platform: each call hands it what it needs
 // (the picture, read only) and it answers with what happened (keys pressed,
-// the picture presented, a wish to end). A device only presents pictures,
-// delivers keys, tells the time and waits.
+// the picture presented, a picture saved, a wish to end). A device only
+// presents pictures, delivers keys, tells the time and waits.
 
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/pc/pc_keys.h"
 #include "platform/pc/screen.h"
@@ -24,6 +26,9 @@ struct DeviceAnswer {
   std::optional<int> end_status;  // the program is to end with this status (the window
                                   // closed, Ctrl+C, the runner's script ran out or its
                                   // time limit was reached)
+  // The file names of the pictures the player saved (the window's PrintScreen),
+  // for a recording to note.
+  std::vector<std::string> pictures_saved;
 };
 
 // Why the program waits, so a device can tell a player's pause from a run.

@@ -9,7 +9,8 @@ namespace orvane {
 
 Platform::Platform(Device& d) : device(d) {
   reset_screen(screen, 0);
-  clock.start_tick = static_cast<int64_t>(std::floor(device.start_time_of_day() * kTicksPerSecond));
+  clock.start_tick =
+      static_cast<int64_t>(std::floor(device.start_time_of_day() * ticks_per_second));
 }
 
 namespace {
@@ -68,10 +69,19 @@ void wait_for_tick(Platform& pc, double next_tick) {
   take_answer(pc, answer);
 }
 
-void present_screen(Platform& pc) {
+void present_picture(Platform& pc) {
   DeviceAnswer answer;
   pc.device.present(pc.screen, answer);
   take_answer(pc, answer);
+}
+
+bool counting_takes_time(Platform& pc) {
+  return pc.device.counting_takes_time();
+}
+
+void rest(Platform& pc, double seconds) {
+  if (!pc.device.counting_takes_time() || !(seconds > 0)) return;
+  wait_for_input(pc, WaitKind::rest, device_time(pc) + seconds);
 }
 
 }  // namespace orvane

@@ -100,7 +100,14 @@ void collect_keys(Platform& pc);
 // keyboard read.
 void wait_for_input(Platform& pc, WaitKind kind, double until);
 void wait_for_tick(Platform& pc, double next_tick);
-void present_screen(Platform& pc);
+void present_picture(Platform& pc);
+// Does the program's counting take the device's time? Where it does not (the
+// runner's simulated PC), the clock stands still while the program counts.
+bool counting_takes_time(Platform& pc);
+// A counted pause that lasts `seconds` of the device's time: the device rests
+// through it, and keys pressed meanwhile go towards the buffer. Where counting
+// takes none of the device's time, or for no time at all, it is over at once.
+void rest(Platform& pc, double seconds);
 
 // What the platform does with a device's answer.
 void take_answer(Platform& pc, DeviceAnswer& answer);

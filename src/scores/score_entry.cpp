@@ -1,5 +1,6 @@
 #include "scores/score_entry.h"
 
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -16,10 +17,10 @@ namespace {
 
 // A name whose first ten characters are blank is the player's way to skip
 // the score keeping.
-constexpr int kBlankTestWidth = 10;
+constexpr int blank_test_width = 10;
 
 bool is_blank_name(const std::string& name) {
-  return std::string_view(name).substr(0, kBlankTestWidth).find_first_not_of(' ') ==
+  return std::string_view(name).substr(0, blank_test_width).find_first_not_of(' ') ==
          std::string_view::npos;
 }
 
@@ -32,14 +33,45 @@ float row_percentage(int16_t attacks, int16_t destroyed) {
   return static_cast<float>(ratio * 100.0);
 }
 
+constexpr std::string_view name_heading = "ENTER YOUR NAME FOR SCORE KEEPING ";
+constexpr std::string_view name_prompt = "PRESS RETURN TO IGNORE THIS FEATURE ";
+// The rows the entry takes where the name cannot follow the prompt on its row.
+constexpr int narrow_entry_rows = 3;
+
+std::string padded(std::string_view text, int columns) {
+  std::string row(text);
+  if (row.size() < static_cast<size_t>(columns)) row.resize(static_cast<size_t>(columns), ' ');
+  return row;
+}
+
+// The heading, the prompt and the name typed. In 80 columns the name follows
+// the prompt on its row. In mode 1's 40 columns the prompt leaves too little
+// of its row for a name, whose fifth letter would wrap and scroll the screen:
+// there the prompt ends its row at its last blank and the name is typed on
+// the row below, where its 30 characters fit. Those three rows end at the
+// bottom row of the screen, over the answered question's last row when the
+// cursor stands lower, so nothing above them moves; each fills its row, so
+// nothing of what stood there is left beside it.
+std::string ask_for_name(Platform& pc) {
+  const int columns = pc.screen.info.text_columns;
+  if (name_prompt.size() + name_width <= static_cast<size_t>(columns)) {
+    print_text(pc, name_heading, EndLine::yes);
+    return read_line(pc, name_prompt, name_width);
+  }
+  constexpr int first_row = text_rows - narrow_entry_rows + 1;
+  if (pc.screen.cursor_row > first_row) move_cursor(pc, first_row, 1);
+  print_text(pc, padded(name_heading, columns), EndLine::yes);
+  print_text(pc, padded(name_prompt, columns), EndLine::yes);
+  return read_line(pc, "", name_width);
+}
+
 }  // namespace
 
 void enter_score(Platform& pc, int16_t game_id, const PlayTotals& totals) {
   ScoreTable table = load_score_table(pc);
 
-  print_text(pc, "ENTER YOUR NAME FOR SCORE KEEPING ", EndLine::yes);
   // A typed quote is stored as an apostrophe, as the deletion stores it too.
-  table.typed_name = storable_name(read_line(pc, "PRESS RETURN TO IGNORE THIS FEATURE "));
+  table.typed_name = storable_name(ask_for_name(pc));
   if (is_blank_name(table.typed_name)) {
     close_file(pc);
     return;
@@ -89,7 +121,7 @@ void enter_score(Platform& pc, int16_t game_id, const PlayTotals& totals) {
   close_file(pc);
   unlock_score_file(pc);
 
-  show_score_table(pc, game_id, kTrue);
+  show_score_table(pc, game_id, true_flag);
 }
 
 void rank_score_table(ScoreTable& table) {

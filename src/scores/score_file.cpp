@@ -24,10 +24,10 @@ ScoreTable load_score_table(Platform& pc) {
   open_file(pc, score_file_name, FileMode::input);
   // The game never writes more than ten records; of an edited file with more,
   // the first ten are the table and the rest is not read.
-  while (at_end_of_file(pc) == kFalse && table.count < max_score_rows) {
+  while (at_end_of_file(pc) == false_flag && table.count < max_score_rows) {
     table.count = static_cast<int16_t>(table.count + 1);
     ScoreEntry& row = table.row(table.count);
-    read_field(pc, row.name, kNameWidth);
+    read_field(pc, row.name, name_width);
     // A quote inside a name, which only an edited file can hold, would end
     // the name early once the table is saved, and the next start could not
     // read the file: it is read as the apostrophe a typed quote becomes.
@@ -52,7 +52,7 @@ void write_score_record(Platform& pc, const ScoreEntry& entry) {
 }
 
 std::string storable_name(std::string_view typed) {
-  std::string name = fixed_width(typed, kNameWidth);
+  std::string name = fixed_width(typed, name_width);
   for (char& c : name) {
     if (c == '"') c = '\'';
   }

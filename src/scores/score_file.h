@@ -12,10 +12,10 @@ struct Platform;
 
 inline constexpr int16_t max_score_rows = 10;
 inline constexpr const char* score_file_name = "ORVSA$4.DAT";
-inline constexpr int kNameWidth = 30;
+inline constexpr int name_width = 30;
 
 struct ScoreEntry {
-  std::string name = std::string(kNameWidth, ' ');  // always 30 characters
+  std::string name = std::string(name_width, ' ');  // always 30 characters
   int16_t attacks = 0;
   int16_t destroyed = 0;
   float percentage = 0;
@@ -24,7 +24,7 @@ struct ScoreEntry {
 struct ScoreTable {
   int16_t count = 0;
   std::array<ScoreEntry, max_score_rows> rows{};  // rows[0] is row 1
-  std::string typed_name = std::string(kNameWidth, ' ');
+  std::string typed_name = std::string(name_width, ' ');
 
   ScoreEntry& row(int16_t n) { return rows[static_cast<size_t>(n - 1)]; }
   const ScoreEntry& row(int16_t n) const { return rows[static_cast<size_t>(n - 1)]; }

@@ -24,7 +24,7 @@ struct TableLayout {
   bool two_lines_per_player;
 };
 
-constexpr const char* kWideHeads[] = {
+constexpr const char* wide_heads[] = {
     " ",
     "                                ORVANE SCORING",
     " ",
@@ -35,17 +35,17 @@ constexpr const char* kWideHeads[] = {
 
 // Rows 4 to 23 hold the ten players; row 24 the question, whose deletion
 // prompt runs on into row 25 as the name is typed.
-constexpr const char* kNarrowHeads[] = {
+constexpr const char* narrow_heads[] = {
     "             ORVANE SCORING",
     "   NAME                            %",
     "    ATTACKS   DESTROYED",
 };
 
-constexpr TableLayout kWide{kWideHeads, 6, 20, 42, false};
-constexpr TableLayout kNarrow{kNarrowHeads, 3, 24, 39, true};
+constexpr TableLayout wide{wide_heads, 6, 20, 42, false};
+constexpr TableLayout narrow{narrow_heads, 3, 24, 39, true};
 
 const TableLayout& table_layout(const Platform& pc) {
-  return pc.screen.info.text_columns >= 66 ? kWide : kNarrow;
+  return pc.screen.info.text_columns >= 66 ? wide : narrow;
 }
 
 void print_player(Platform& pc, const TableLayout& layout, const ScoreEntry& row) {
@@ -99,7 +99,7 @@ void show_score_table(Platform& pc, [[maybe_unused]] int16_t game_id, Flag after
     const TableLayout& layout = table_layout(pc);
     print_table(pc, layout, table);
 
-    if (after_entry != kFalse) {
+    if (after_entry != false_flag) {
       move_cursor(pc, layout.question_row, 1);
       print_text(pc, "Press any key to continue", EndLine::yes);
       wait_key(pc);

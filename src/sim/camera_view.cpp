@@ -14,7 +14,7 @@ void draw_outlines(Platform& pc, const TargetPicture& p, int16_t colour) {
 }  // namespace
 
 void draw_camera_frame(Platform& pc) {
-  draw_line(pc, -1.0f, -1.0f, 1.0f, 1.0f, kDefaultColour, LineKind::box);
+  draw_line(pc, -1.0f, -1.0f, 1.0f, 1.0f, default_colour, LineKind::box);
 }
 
 void erase_picture(Platform& pc, const RunState& run) {
@@ -22,13 +22,13 @@ void erase_picture(Platform& pc, const RunState& run) {
 }
 
 void draw_picture(Platform& pc, const RunState& run) {
-  draw_outlines(pc, run.picture, kDefaultColour);
+  draw_outlines(pc, run.picture, default_colour);
 }
 
 // Drawn after the outlines, so it stays whole where an erased outline crossed it.
 void draw_cross_hair(Platform& pc) {
-  draw_line(pc, -0.1f, 0.0f, 0.1f, 0.0f, kDefaultColour, LineKind::line);
-  draw_line(pc, 0.0f, -0.1f, 0.0f, 0.1f, kDefaultColour, LineKind::line);
+  draw_line(pc, -0.1f, 0.0f, 0.1f, 0.0f, default_colour, LineKind::line);
+  draw_line(pc, 0.0f, -0.1f, 0.0f, 0.1f, default_colour, LineKind::line);
 }
 
 }  // namespace orvane

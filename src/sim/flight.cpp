@@ -8,8 +8,8 @@ namespace {
 
 // The clock's day: 1573040 ticks of 65536 / 1193182 s, about 86399.85 s, not
 // 86400; the reading after 86399.80 is 0.
-inline constexpr double kClockDay = kTicksPerDay / kTicksPerSecond;
-inline constexpr double kHalfClockDay = kClockDay / 2;
+inline constexpr double clock_day = ticks_per_day / ticks_per_second;
+inline constexpr double half_clock_day = clock_day / 2;
 
 struct SteerChange {
   float ax, ay;
@@ -86,8 +86,8 @@ double clock_interval(float earlier, float later) {
   // Two floats' difference is exact in a double, so without midnight between
   // them this is the plain difference, to the bit.
   double interval = double{later} - double{earlier};
-  if (interval < -kHalfClockDay) interval += kClockDay;
-  if (interval > kHalfClockDay) interval -= kClockDay;
+  if (interval < -half_clock_day) interval += clock_day;
+  if (interval > half_clock_day) interval -= clock_day;
   return interval;
 }
 

@@ -17,7 +17,7 @@ const char* impact_verdict(const TargetPicture& picture, float view_scale, float
 }
 
 void assess_impact(Platform& pc, RunState& run) {
-  draw_line(pc, -1.0f, -1.0f, 1.0f, 1.0f, kDefaultColour, LineKind::filled_box);
+  draw_line(pc, -1.0f, -1.0f, 1.0f, 1.0f, default_colour, LineKind::filled_box);
   run.assessment = impact_verdict(run.picture, run.view_scale, run.hit_size);
 }
 

@@ -11,8 +11,8 @@ void set_up_scenario(RunState& run, const ScenarioDraws& r) {
   run.picture = TargetPicture{};
   run.drift_x = r[0] * 0.6f - 0.3f;
   run.drift_y = r[1] * 0.6f - 0.3f;
-  run.run_ended = kFalse;
-  run.escape_pressed = kFalse;
+  run.run_ended = false_flag;
+  run.escape_pressed = false_flag;
   run.bomb_x = 0;
   run.bomb_y = 0;
   run.height = r[2] * 2000.0f + 9000.0f;

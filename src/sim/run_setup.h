@@ -13,8 +13,8 @@ void set_up_run(Platform& pc, RunState& run, int16_t display_mode);
 
 // The random draws of one scenario, in the order set_up_run makes them:
 // drift x and y, height, target area corner x and y, hit offset x and y.
-inline constexpr int kScenarioDraws = 7;
-using ScenarioDraws = std::array<float, kScenarioDraws>;
+inline constexpr int scenario_draws = 7;
+using ScenarioDraws = std::array<float, scenario_draws>;
 
 // The scenario part of the set-up, from the empty picture to the countdown,
 // given the seven values of random_unit that the run draws.

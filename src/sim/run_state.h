@@ -42,8 +42,8 @@ struct RunState {
   float frame_clock = 0;   // clock time of the current frame slot
   TargetPicture picture;
   float drift_x = 0, drift_y = 0;
-  Flag run_ended = kFalse;
-  Flag escape_pressed = kFalse;
+  Flag run_ended = false_flag;
+  Flag escape_pressed = false_flag;
   float bomb_x = 0, bomb_y = 0;
   float height = 0;
   float area_x = 0, area_y = 0;

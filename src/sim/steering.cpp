@@ -10,26 +10,26 @@ namespace orvane {
 
 namespace {
 
-inline constexpr unsigned char kEscape = 27;
+inline constexpr unsigned char escape = 27;
 
 // Num Lock off (or the separate cursor keys): the keypad's scan codes.
 SteerCommand steer_command_of_scan(unsigned char scan) {
   switch (scan) {
-    case scan::kRight:
+    case scan::right:
       return steer::right;
-    case scan::kPgUp:
+    case scan::pg_up:
       return steer::up_right;
-    case scan::kUp:
+    case scan::up:
       return steer::up;
-    case scan::kHome:
+    case scan::home:
       return steer::up_left;
-    case scan::kLeft:
+    case scan::left:
       return steer::left;
-    case scan::kEnd:
+    case scan::end:
       return steer::down_left;
-    case scan::kDown:
+    case scan::down:
       return steer::down;
-    case scan::kPgDn:
+    case scan::pg_dn:
       return steer::down_right;
     default:
       return steer::none;
@@ -39,7 +39,7 @@ SteerCommand steer_command_of_scan(unsigned char scan) {
 // Num Lock on: the keypad's digits, which the main row's digits match.
 SteerCommand steer_command_of_character(unsigned char code) {
   switch (code) {
-    case kEscape:
+    case escape:
       return steer::escape;
     case '6':
       return steer::right;
@@ -73,7 +73,7 @@ SteerCommand steer_command_of_key(std::string_view key) {
 void read_steering(Platform& pc, RunState& run) {
   run.steer_command = steer::none;
   const std::string key = poll_key(pc);
-  run.escape_pressed = kFalse;
+  run.escape_pressed = false_flag;
   run.steer_command = steer_command_of_key(key);
   run.escape_pressed = to_flag(run.steer_command == steer::escape);
 }

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "platform/pc/clock.h"
 #include "platform/pc/display.h"
 #include "support/case_names.h"
 #include "support/fake_device.h"
@@ -17,20 +18,28 @@ using orvane::testing::NamedByFields;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 
+// The clock's day: 1573040 ticks, a little short of 86400 s.
+constexpr double clock_day = ticks_per_day / ticks_per_second;
+
 // A clock that lets each stage of the measurement last a given time, and a
-// loop that only records the limits it was asked to count to.
+// loop that only records the limits it was asked to count to. The clock
+// reads the time of day and falls back to 0 at midnight.
 struct FakeStages {
   std::vector<float> elapsed;  // per stage; a stage beyond the list lasts 0
+  float start = 0;             // the first reading; near 0, each stage's time is exact
   std::vector<double> limits;
-  float now = 0;  // near zero, so each stage's time is exact enough to compare
+  double since_start = 0;
   bool stage_open = false;
 
   float calibrate() {
     return measure_loop_calibration(
         [this] {
-          if (stage_open) now += limits.size() <= elapsed.size() ? elapsed[limits.size() - 1] : 0;
+          if (stage_open)
+            since_start += limits.size() <= elapsed.size() ? elapsed[limits.size() - 1] : 0;
           stage_open = !stage_open;
-          return now;
+          double reading = double{start} + since_start;
+          if (reading >= clock_day) reading -= clock_day;
+          return static_cast<float>(reading);
         },
         [this](double limit) { limits.push_back(limit); });
   }
@@ -41,6 +50,7 @@ struct StageCase {
   std::vector<float> elapsed;
   float calibration;
   size_t stages_run;
+  double midnight_after = -1;  // seconds from the first reading to midnight; -1 none
   friend void PrintTo(const StageCase& c, std::ostream* os) { *os << c.what; }
 };
 
@@ -50,7 +60,11 @@ TEST_P(CalibrationStages, EndsOnTheFirstStageOfAtLeastATenthOfASecond) {
   const StageCase& c = GetParam();
   FakeStages fake;
   fake.elapsed = c.elapsed;
-  EXPECT_FLOAT_EQ(fake.calibrate(), c.calibration) << c.what;
+  // Just before midnight the readings are a float's 1/128 s apart: the first
+  // one is taken exactly there, and a stage that ends before midnight lasts
+  // a whole number of them; those after it fall back near 0.
+  if (c.midnight_after >= 0) fake.start = static_cast<float>(clock_day - c.midnight_after);
+  EXPECT_NEAR(fake.calibrate(), c.calibration, c.calibration * 1e-5) << c.what;
   EXPECT_EQ(fake.limits.size(), c.stages_run) << c.what;
 }
 
@@ -61,27 +75,26 @@ INSTANTIATE_TEST_SUITE_P(
         StageCase{"10000 passes take 0.25 s", {0.05f, 0.25f}, 0.025f, 2},
         StageCase{"50000 passes take 0.2 s", {0, 0.055f, 0.2f}, 0.004f, 3},
         StageCase{"100000 passes take 0.11 s", {0, 0, 0.055f, 0.11f}, 0.0011f, 4},
-        // Where 100000 passes end within a tick, longer stages take over.
-        StageCase{"100000 passes take one tick", {0, 0, 0, 0.055f, 0.11f}, 0.00011f, 5},
-        StageCase{"10^8 passes take 0.3 s", {0, 0, 0, 0, 0.055f, 0.055f, 0.3f}, 0.000003f, 7},
-        StageCase{"10^8 passes take one tick", {0, 0, 0, 0, 0, 0, 0.055f}, 0.00000055f, 7},
-        StageCase{"the clock never advances", {}, 0.005f, 7},
-        // Past midnight the clock falls back: a negative stage leads on.
-        StageCase{"midnight in stage 1", {-86399.9f, 0.25f}, 0.025f, 2}),
+        StageCase{"100000 passes take one tick", {0, 0, 0, 0.055f}, 0.00055f, 4},
+        StageCase{"100000 passes take 0.3 s", {0, 0, 0, 0.3f}, 0.003f, 4},
+        StageCase{"the clock never advances", {}, 0.005f, 4},
+        // A stage across midnight lasts what it lasted, as a frame does.
+        StageCase{"midnight in stage 1", {0.11f}, 0.11f, 1, 0.05},
+        StageCase{"midnight in stage 2", {0.0625f, 0.25f}, 0.025f, 2, 0.1},
+        StageCase{"midnight in stage 4", {0, 0, 0, 0.055f}, 0.00055f, 4, 0.02},
+        StageCase{"midnight in a short stage 2", {0, 0.055f, 0, 0.055f}, 0.00055f, 4, 0.03}),
     NamedByFields{});
 
-// Where no stage lasts a tenth of a second, all run: the PC's four, then
-// stages ten times longer each.
-TEST(Calibration, StagesRunThePcsFourThenTenTimesLongerOnes) {
+TEST(Calibration, WithoutATickTheFourStagesRun) {
   FakeStages fake;
-  fake.calibrate();
-  EXPECT_THAT(fake.limits, ElementsAre(1000, 10000, 50000, 100000, 1e6, 1e7, 1e8));
+  EXPECT_FLOAT_EQ(fake.calibrate(), 0.005f);
+  EXPECT_THAT(fake.limits, ElementsAre(1000, 10000, 50000, 100000));
 }
 
 // Whichever stage ends the measurement, the calibration is the time of a
 // thousand passes.
 TEST(Calibration, EveryStageGivesTheTimeOfAThousandPasses) {
-  for (size_t stage = 0; stage < 7; ++stage) {
+  for (size_t stage = 0; stage < 4; ++stage) {
     FakeStages fake;
     fake.elapsed = std::vector<float>(stage, 0.0f);
     fake.elapsed.push_back(0.5f);
@@ -107,7 +120,7 @@ TEST(Calibration, ShortDelayCountsATenthOfASecond) {
   EXPECT_NEAR(short_delay_limit(0.11f), 909.09, 0.01);
   EXPECT_FLOAT_EQ(short_delay_limit(0.025f), 4000);
   EXPECT_FLOAT_EQ(short_delay_limit(0.005f), 20000);
-  EXPECT_LT(short_delay_limit(-0.0001f), 1);  // a measurement across midnight: no pause
+  EXPECT_LT(short_delay_limit(-0.0001f), 1);  // no passes at all: no pause
 }
 
 // A device whose time runs while the program counts, as the window's and the

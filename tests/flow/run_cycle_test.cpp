@@ -80,13 +80,13 @@ TEST(NewRunPrompt, OnlyTheFourLettersAnswer) {
   testing::FakePc f;
   set_display_mode(f.pc, 9);
   f.device.type("\x1b\r x5");  // ESC, Enter, a blank, x, 5
-  f.device.extended(scan::kUp);
+  f.device.extended(scan::up);
   f.device.type("yN");
   print_text(f.pc, "the report", EndLine::yes);
   Game game;
-  game.keep_playing = kTrue;
+  game.keep_playing = true_flag;
   ask_new_run(f.pc, game);
-  EXPECT_EQ(game.keep_playing, kTrue);
+  EXPECT_EQ(game.keep_playing, true_flag);
   EXPECT_EQ(row_text(f.pc, 1), "");  // "y" clears the screen
   EXPECT_EQ(poll_key(f.pc), "N");    // and leaves the next key waiting
 }
@@ -98,10 +98,10 @@ TEST(NewRunPrompt, NoWithABlankNameRecordsNothingAndSwitchesToText) {
   set_display_mode(f.pc, 9);
   f.device.type("n\r");  // "n", then only Return at the name prompt
   Game game;
-  game.keep_playing = kTrue;
+  game.keep_playing = true_flag;
   game.totals = PlayTotals{3, 1, 33.333332f};
   ask_new_run(f.pc, game);
-  EXPECT_EQ(game.keep_playing, kFalse);
+  EXPECT_EQ(game.keep_playing, false_flag);
   EXPECT_EQ(f.pc.screen.info.mode, 0);
   EXPECT_EQ(row_text(f.pc, 1), "");
   EXPECT_EQ(testing::read_file("ORVSA$4.DAT"), "");

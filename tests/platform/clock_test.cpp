@@ -32,7 +32,7 @@ class TickDevice : public FakeDevice {
 
 // The middle of tick n after the start.
 double mid_tick(int64_t n) {
-  return (static_cast<double>(n) + 0.5) / kTicksPerSecond;
+  return (static_cast<double>(n) + 0.5) / ticks_per_second;
 }
 
 struct ReadingCase {
@@ -77,8 +77,8 @@ TEST(Clock, ChangesOnlyWithTheTickAndWaitsForTheNextOne) {
   EXPECT_EQ(clock_seconds(pc), first);
   // The second reading in tick 5 waits for tick 6, and no later.
   ASSERT_EQ(device.tick_waits.size(), 1u);
-  EXPECT_NEAR(device.tick_waits[0], 6 / kTicksPerSecond, 1e-6);
-  EXPECT_GE(std::floor(device.tick_waits[0] * kTicksPerSecond), 6);
+  EXPECT_NEAR(device.tick_waits[0], 6 / ticks_per_second, 1e-6);
+  EXPECT_GE(std::floor(device.tick_waits[0] * ticks_per_second), 6);
   device.time = mid_tick(6);
   EXPECT_GT(clock_seconds(pc), first);
   EXPECT_EQ(device.tick_waits.size(), 1u);

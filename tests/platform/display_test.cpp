@@ -70,10 +70,10 @@ TEST_P(ModeTest, PictureTextAndPaletteFollowTheMode) {
   EXPECT_EQ(s.info.height, m.height);
   EXPECT_EQ(s.info.text_columns, m.text_columns);
   EXPECT_EQ(s.info.cell_height, m.cell_height);
-  EXPECT_EQ(s.info.cell_height * kTextRows, m.height);
+  EXPECT_EQ(s.info.cell_height * text_rows, m.height);
   EXPECT_EQ(s.info.cell_width * s.info.text_columns, m.width);
   EXPECT_EQ(s.pixels.size(), static_cast<size_t>(m.width * m.height));
-  EXPECT_EQ(s.text.size(), static_cast<size_t>(kTextRows * m.text_columns));
+  EXPECT_EQ(s.text.size(), static_cast<size_t>(text_rows * m.text_columns));
   EXPECT_EQ(s.info.foreground, m.foreground);
   EXPECT_EQ(mode_palette(m.mode).size(), m.palette_size);
   EXPECT_EQ(static_cast<size_t>(s.info.colours), m.palette_size);
@@ -133,12 +133,12 @@ TEST_P(AdapterTest, AModeTheAdapterLacksIsRefusedAndChangesNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Adapters, AdapterTest,
     ::testing::Values(AdapterCase{9, 9, 0}, AdapterCase{9, 2, 0}, AdapterCase{9, 1, 0},
-                      AdapterCase{2, 9, kNoSuchMode}, AdapterCase{2, 2, 0}, AdapterCase{2, 1, 0},
-                      AdapterCase{1, 9, kNoSuchMode}, AdapterCase{1, 2, kNoSuchMode},
-                      AdapterCase{1, 1, 0}, AdapterCase{0, 9, kNoSuchMode},
-                      AdapterCase{0, 2, kNoSuchMode}, AdapterCase{0, 1, kNoSuchMode},
-                      AdapterCase{0, 0, 0}, AdapterCase{9, 7, kNoSuchMode},
-                      AdapterCase{9, -1, kNoSuchMode}),
+                      AdapterCase{2, 9, no_such_mode}, AdapterCase{2, 2, 0}, AdapterCase{2, 1, 0},
+                      AdapterCase{1, 9, no_such_mode}, AdapterCase{1, 2, no_such_mode},
+                      AdapterCase{1, 1, 0}, AdapterCase{0, 9, no_such_mode},
+                      AdapterCase{0, 2, no_such_mode}, AdapterCase{0, 1, no_such_mode},
+                      AdapterCase{0, 0, 0}, AdapterCase{9, 7, no_such_mode},
+                      AdapterCase{9, -1, no_such_mode}),
     NamedByFields{});
 
 // An adapter whose mode 1 cannot be widened to 80 columns.
@@ -161,7 +161,7 @@ TEST(TextWidth, RefusedWhenTheAdapterCannotWidenModeOne) {
   NarrowAdapter device;
   Platform pc(device);
   ASSERT_EQ(set_display_mode(pc, 1), 0);
-  EXPECT_EQ(set_text_width(pc, 80), kNoSuchMode);
+  EXPECT_EQ(set_text_width(pc, 80), no_such_mode);
   EXPECT_EQ(pc.screen.info.mode, 1);
 }
 
@@ -191,9 +191,9 @@ TEST_P(WidthTest, AWidthTheModeHasAlreadyChangesNothing) {
 INSTANTIATE_TEST_SUITE_P(Widths, WidthTest,
                          ::testing::Values(WidthCase{9, 80, 0}, WidthCase{2, 80, 0},
                                            WidthCase{0, 80, 0}, WidthCase{1, 40, 0},
-                                           WidthCase{9, 40, kNoSuchMode},
-                                           WidthCase{2, 132, kNoSuchMode},
-                                           WidthCase{1, 20, kNoSuchMode}),
+                                           WidthCase{9, 40, no_such_mode},
+                                           WidthCase{2, 132, no_such_mode},
+                                           WidthCase{1, 20, no_such_mode}),
                          NamedByFields{});
 
 // ---- Colours ------------------------------------------------------------------
@@ -428,7 +428,7 @@ TEST(Changes, ClearScreenBlanksPictureAndTextAndHomesTheCursor) {
   clear_screen(f.pc);
   const Screen& s = f.pc.screen;
   EXPECT_EQ(count_colour(s, 0), 640 * 350);
-  EXPECT_EQ(s.text_lines(), std::vector<std::string>(kTextRows));
+  EXPECT_EQ(s.text_lines(), std::vector<std::string>(text_rows));
   EXPECT_EQ(s.cursor_row, 1);
   EXPECT_EQ(s.cursor_column, 1);
   EXPECT_EQ(s.info.mode, 9);

@@ -77,7 +77,7 @@ TEST_F(FileEndings, ABlankLastLineReadsPastTheEnd) {
   read_field(pc, count);
   read_field(pc, count);
   read_field(pc, real);
-  ASSERT_EQ(at_end_of_file(pc), kFalse);
+  ASSERT_EQ(at_end_of_file(pc), false_flag);
   read_field(pc, name);
   EXPECT_EQ(name, pad30(""));
   EXPECT_EXIT(read_field(pc, count), ExitedWithCode(1), "Input past end of file \\(TEST\\.DAT: ");

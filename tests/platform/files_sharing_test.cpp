@@ -181,7 +181,7 @@ TEST_F(SharedFiles, AGameWaitsForTheLockAndSaysSoAfterAMoment) {
   ASSERT_EQ(::waitpid(holder, &status, 0), holder);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   const std::string said =
-      "PRESS RETURN TO IGNORE THIS FEATURE ACE\n" + std::string(kWaitingForSaveText);
+      "PRESS RETURN TO IGNORE THIS FEATURE ACE\n" + std::string(waiting_for_save_text);
   EXPECT_EQ(fake.device.printed.substr(0, said.size()), said);
   // The line is wiped once the wait is over, and the cursor left at its start.
   const std::vector<std::string> lines = pc.screen.text_lines();

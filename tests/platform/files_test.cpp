@@ -240,11 +240,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(FilesTest, AnEmptyFileIsAtItsEndAtOnce) {
   given("");
   open_file(pc, kFileName, FileMode::input);
-  EXPECT_EQ(at_end_of_file(pc), kTrue);
+  EXPECT_EQ(at_end_of_file(pc), true_flag);
   close_file(pc);
   given("\x1A");
   open_file(pc, kFileName, FileMode::input);
-  EXPECT_EQ(at_end_of_file(pc), kTrue);
+  EXPECT_EQ(at_end_of_file(pc), true_flag);
   close_file(pc);
 }
 
@@ -255,7 +255,7 @@ TEST_F(FilesTest, AFileWithLinuxLineEndsReadsLikeTheGamesOwn) {
   std::vector<std::string> names;
   std::vector<int16_t> counts;
   std::vector<float> percentages;
-  for (int record = 0; record < 10 && at_end_of_file(pc) == kFalse; ++record) {
+  for (int record = 0; record < 10 && at_end_of_file(pc) == false_flag; ++record) {
     std::string name;
     int16_t attacks = 0, destroyed = 0;
     float percentage = 0;
@@ -285,7 +285,7 @@ TEST_F(FilesTest, WrittenRecordsReadBackWhole) {
   read_field(pc, attacks);
   read_field(pc, destroyed);
   read_field(pc, percentage);
-  EXPECT_EQ(at_end_of_file(pc), kTrue);
+  EXPECT_EQ(at_end_of_file(pc), true_flag);
   close_file(pc);
   EXPECT_EQ(got_name, pad30("ACE, THE"));
   EXPECT_EQ(attacks, -7);

@@ -55,7 +55,7 @@ TEST(PollKey, GivesNothingOneCharacterOrAZeroAndTheScanCode) {
   FakePc f;
   EXPECT_EQ(poll_key(f.pc), "");
   f.device.type("y");
-  f.device.extended(scan::kUp);
+  f.device.extended(scan::up);
   EXPECT_EQ(poll_key(f.pc), "y");
   EXPECT_EQ(poll_key(f.pc), std::string("\0H", 2));
   EXPECT_EQ(poll_key(f.pc), "");
@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(WaitKey, TakesAnExtendedKeyWholeAndEchoesNothing) {
   FakePc f;
-  f.device.extended(scan::kLeft);
+  f.device.extended(scan::left);
   f.device.type("a");
   EXPECT_EQ(wait_key(f.pc), std::string("\0K", 2));
   EXPECT_EQ(poll_key(f.pc), "a");  // no half key left behind
@@ -149,8 +149,8 @@ std::vector<PcKey> operator+(std::vector<PcKey> a, const std::vector<PcKey>& b) 
   return a;
 }
 
-const std::vector<PcKey> kEnter{letter('\r')};
-const std::vector<PcKey> kBack{letter('\b')};
+const std::vector<PcKey> enter{letter('\r')};
+const std::vector<PcKey> back{letter('\b')};
 const std::vector<PcKey> kEsc{letter('\x1b')};
 
 class ReadLine : public ::testing::TestWithParam<LineCase> {};
@@ -173,20 +173,19 @@ TEST_P(ReadLine, EditsEchoesAndFitsTheLineToThirty) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReadLine,
     ::testing::Values(
-        LineCase{"plain", typed("ACE") + kEnter, "ACE", "ACE"}, LineCase{"empty", kEnter, "", ""},
-        LineCase{"commas", typed("Smith, J, Jr") + kEnter, "Smith, J, Jr", "Smith, J, Jr"},
-        LineCase{"backspace", typed("ABX") + kBack + typed("C") + kEnter, "ABC", "ABC"},
-        LineCase{"backspace_at_start_keeps_the_prompt", kBack + kBack + typed("A") + kEnter, "A",
-                 "A"},
-        LineCase{"backspace_leaves_a_blank", typed("AB") + kBack + kBack + kEnter, "", ""},
-        LineCase{"escape_takes_back_the_line", typed("XYZ") + kEsc + typed("Q") + kEnter, "Q", "Q"},
-        LineCase{"extended_keys_ignored",
-                 typed("A") + std::vector<PcKey>{{0, scan::kLeft}, {0, scan::kDel}} + typed("B") +
-                     kEnter,
-                 "AB", "AB"},
-        LineCase{"cut_to_thirty", typed("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789") + kEnter,
+        LineCase{"plain", typed("ACE") + enter, "ACE", "ACE"}, LineCase{"empty", enter, "", ""},
+        LineCase{"commas", typed("Smith, J, Jr") + enter, "Smith, J, Jr", "Smith, J, Jr"},
+        LineCase{"backspace", typed("ABX") + back + typed("C") + enter, "ABC", "ABC"},
+        LineCase{"backspace_at_start_keeps_the_prompt", back + back + typed("A") + enter, "A", "A"},
+        LineCase{"backspace_leaves_a_blank", typed("AB") + back + back + enter, "", ""},
+        LineCase{"escape_takes_back_the_line", typed("XYZ") + kEsc + typed("Q") + enter, "Q", "Q"},
+        LineCase{
+            "extended_keys_ignored",
+            typed("A") + std::vector<PcKey>{{0, scan::left}, {0, scan::del}} + typed("B") + enter,
+            "AB", "AB"},
+        LineCase{"cut_to_thirty", typed("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789") + enter,
                  "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123", "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"},
-        LineCase{"blanks_kept", typed("  A B  ") + kEnter, "  A B  ", "  A B  "}),
+        LineCase{"blanks_kept", typed("  A B  ") + enter, "  A B  ", "  A B  "}),
     [](const ::testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
 
 TEST(ReadLine, BackspaceStepsBackOverTheStartOfARow) {
@@ -216,7 +215,7 @@ class PauseDevice : public FakeDevice {
     }
     FakeDevice::wait_for_input(kind, until, picture, answer);
   }
-  int64_t tick() const { return static_cast<int64_t>(std::floor(time * kTicksPerSecond)); }
+  int64_t tick() const { return static_cast<int64_t>(std::floor(time * ticks_per_second)); }
 };
 
 struct PauseCase {

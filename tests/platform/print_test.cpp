@@ -231,11 +231,11 @@ TEST_F(ScrollTest, EveryRowScrollsAwayInTurn) {
 const PcFont& font_of(int16_t mode) {
   switch (mode) {
     case 9:
-      return kFont8x14;
+      return font8x14;
     case 0:
-      return kFont8x16;
+      return font8x16;
     default:
-      return kFont8x8;
+      return font8x8;
   }
 }
 
@@ -279,7 +279,7 @@ std::vector<uint8_t> glyph(const PcFont& font, int code) {
 }
 
 TEST(Fonts, AreInThePcsCharacterOrder) {
-  for (const PcFont* font : {&kFont8x8, &kFont8x14, &kFont8x16}) {
+  for (const PcFont* font : {&font8x8, &font8x14, &font8x16}) {
     SCOPED_TRACE(font->height);
     const std::vector<uint8_t> blank(static_cast<size_t>(font->height), 0);
     EXPECT_EQ(glyph(*font, ' '), blank);

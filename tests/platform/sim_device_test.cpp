@@ -156,9 +156,9 @@ TEST(SimDeviceEnding, TheScriptRunningOutWhileTheProgramWaitsIsStatusThree) {
   // The script's last wait passes; then nothing is left to press.
   EXPECT_EQ(end_asked_by_a_wait(sim, WaitKind::key), std::nullopt);
   EXPECT_DOUBLE_EQ(sim.device.now(), 3);
-  EXPECT_EQ(end_asked_by_a_wait(sim, WaitKind::key), kScriptRanOut);
+  EXPECT_EQ(end_asked_by_a_wait(sim, WaitKind::key), script_ran_out);
   // A poll loop that only polls waits just the same.
-  EXPECT_EQ(end_asked_by_a_wait(sim, WaitKind::idle), kScriptRanOut);
+  EXPECT_EQ(end_asked_by_a_wait(sim, WaitKind::idle), script_ran_out);
 }
 
 TEST(SimDeviceEnding, PassingTheTimeLimitIsStatusFour) {
@@ -168,12 +168,12 @@ TEST(SimDeviceEnding, PassingTheTimeLimitIsStatusFour) {
     EXPECT_DOUBLE_EQ(sim.device.now(), 0.01);
     DeviceAnswer answer;
     sim.device.read_time(sim.pc.screen, answer);
-    EXPECT_EQ(answer.end_status, kTimeLimitReached);
+    EXPECT_EQ(answer.end_status, time_limit_reached);
     EXPECT_DOUBLE_EQ(sim.device.now(), 0.01);
   }
   {
     Sim sim(with_script("wait 100\nkey a\n", 50));
-    EXPECT_EQ(end_asked_by_a_wait(sim, WaitKind::key), kTimeLimitReached);
+    EXPECT_EQ(end_asked_by_a_wait(sim, WaitKind::key), time_limit_reached);
     EXPECT_DOUBLE_EQ(sim.device.now(), 50);
   }
 }
@@ -202,7 +202,7 @@ TEST(SimDeviceEnding, ALastPictureThatCannotBeWrittenFailsAGoodEnd) {
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(sim.device.shut_down(0, sim.pc.screen), 1);
   // An end that failed already keeps its own status.
-  EXPECT_EQ(sim.device.shut_down(kScriptRanOut, sim.pc.screen), kScriptRanOut);
+  EXPECT_EQ(sim.device.shut_down(script_ran_out, sim.pc.screen), script_ran_out);
   EXPECT_NE(::testing::internal::GetCapturedStderr().find("cannot write no/such/dir/last.png"),
             std::string::npos);
 }

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/devices/recording_device.h"
 #include "platform/formats/replay_file.h"
@@ -79,13 +80,30 @@ TEST_F(Recording, ReadingsAreHeldToWholeMicrosecondsAndNeverGoBack) {
       << read_file("r.orv");
 }
 
-TEST_F(Recording, APictureSavedDuringACallFollowsItsLine) {
+// A played device that saves pictures during its next keyboard read, as the
+// window does on PrintScreen, and names them in its answer.
+class SavingDevice : public FakeDevice {
+ public:
+  std::vector<std::string> to_save;
+  void collect_input(const Screen& picture, DeviceAnswer& answer) override {
+    FakeDevice::collect_input(picture, answer);
+    answer.pictures_saved.insert(answer.pictures_saved.end(), to_save.begin(), to_save.end());
+    to_save.clear();
+  }
+};
+
+TEST(RecordingPictures, APictureSavedDuringACallFollowsItsLine) {
+  TempDir dir;
+  SavingDevice played;
+  RecordingDevice recording(played, std::fopen("r.orv", "wb"), "r.orv", "1.0.0", std::nullopt,
+                            [&played] { return played.time; });
+  Screen picture;
   DeviceAnswer answer;
-  recording_->present(picture_, answer);
-  recording_->picture_saved("orvane-001.png");
-  recording_->picture_saved("../elsewhere.png");  // no name a replay could write
-  recording_->collect_input(picture_, answer);
-  recording_->shut_down(0, picture_);
+  recording.present(picture, answer);
+  // The second is no name a replay could write.
+  played.to_save = {"orvane-001.png", "../elsewhere.png"};
+  recording.collect_input(picture, answer);
+  recording.shut_down(0, picture);
   const std::string text = read_file("r.orv");
   EXPECT_NE(text.find("\np\nc\ns orvane-001.png\nx 0\n"), std::string::npos) << text;
   EXPECT_EQ(text.find("elsewhere"), std::string::npos);

@@ -47,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(Times, ScriptWait,
 
 TEST(ScriptWaitAtTheLatest, EndsAtTheLimitWithoutAConversionLeavingItsType) {
   SimOptions options;
-  options.limit = kLatestScriptSeconds;
+  options.limit = latest_script_seconds;
   ScriptParse p = parse_key_script("wait 4503599627\nkey Esc\n");
   ASSERT_TRUE(p.ok()) << p.error;
   options.script = std::move(p.script);
@@ -63,10 +63,10 @@ TEST(ScriptWaitAtTheLatest, EndsAtTheLimitWithoutAConversionLeavingItsType) {
   // A wait the program asks for beyond any time is held to the clock's range.
   DeviceAnswer beyond;
   sim.wait_for_input(WaitKind::rest, std::numeric_limits<double>::max(), screen, beyond);
-  EXPECT_EQ(beyond.end_status, kTimeLimitReached);
+  EXPECT_EQ(beyond.end_status, time_limit_reached);
   DeviceAnswer infinite;
   sim.wait_for_input(WaitKind::idle, std::numeric_limits<double>::infinity(), screen, infinite);
-  EXPECT_EQ(infinite.end_status, kTimeLimitReached);
+  EXPECT_EQ(infinite.end_status, time_limit_reached);
 }
 
 TEST(ScriptType, TypesUtf8AsTheWindowDoesInCodePage437) {

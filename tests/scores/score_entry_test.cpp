@@ -5,9 +5,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "platform/pc/display.h"
 #include "platform/pc/files.h"
 #include "score_fixture.h"
 #include "scores/play_totals.h"
@@ -233,6 +235,92 @@ TEST(RankScoreTable, RowsPastTheCountStayOut) {
   EXPECT_EQ(table.row(2).name, name30("A"));
   EXPECT_EQ(table.row(3).name, name30("C"));
 }
+
+// ---- The entry on the screen ---------------------------------------------------
+
+// Keeps the whole screen, picture and text, at every wait for an answer.
+class PictureKeepingDevice : public AnsweringDevice {
+ public:
+  std::vector<Screen> pictures;
+  void wait_for_input(WaitKind kind, double until, const Screen& picture,
+                      DeviceAnswer& answer) override {
+    if (pending.empty() && !answers.empty()) pictures.push_back(picture);
+    AnsweringDevice::wait_for_input(kind, until, picture, answer);
+  }
+};
+
+struct EntryScreenCase {
+  int16_t mode;
+  int first_row;  // of the entry; everything above it stays as it was
+  std::vector<std::string> rows;
+  friend void PrintTo(const EntryScreenCase& c, std::ostream* os) { *os << "mode " << c.mode; }
+};
+
+constexpr const char* thirty_characters = "PLAYER WITH A NAME OF THIRTY Z";
+
+class EntryScreen : public ::testing::TestWithParam<EntryScreenCase> {};
+
+// An abandoned run's screen: the camera frame, and the new-run question as
+// the run cycle leaves it, the cursor on row 24 below it. A name of 30
+// characters is typed: nothing wraps, nothing above the entry moves.
+TEST_P(EntryScreen, AThirtyCharacterNameFitsAndLeavesTheScreenAboveAsItWas) {
+  const EntryScreenCase& c = GetParam();
+  TempDir dir;
+  write_file(score_file_name, "");
+  PictureKeepingDevice device;
+  Platform pc{device};
+  ASSERT_EQ(set_display_mode(pc, c.mode), 0);
+  set_world_window(pc, -1.9f, -1.5f, 1.9f, 1.1f);
+  draw_line(pc, -1, -1, 1, 1, -1, LineKind::box);
+  draw_line(pc, -1.9f, -1.5f, 1.9f, 1.1f, -1, LineKind::line);
+  move_cursor(pc, 22, 1);
+  if (pc.screen.info.text_columns == 80) {
+    print_text(pc, " ESC pressed.  Start new run?  (Enter Y or N; y or n)", EndLine::yes);
+    print_text(pc, std::string(40, ' '), EndLine::yes);
+  } else {
+    print_text(pc, " ESC pressed.  Start new run?", EndLine::yes);
+    print_text(pc, " (Enter Y or N; y or n)                 ", EndLine::yes);
+  }
+  ASSERT_EQ(pc.screen.cursor_row, 24);
+  const Screen before = pc.screen;
+
+  device.answers = {thirty_characters, "\r", " "};
+  enter_score(pc, game_id, PlayTotals{1, 1, 100});
+  ASSERT_EQ(device.pictures.size(), 3u);
+  const Screen& typed = device.pictures[1];  // the whole name typed, before Enter
+
+  const std::vector<std::string> lines = typed.text_lines();
+  const std::vector<std::string> old_lines = before.text_lines();
+  const auto above = static_cast<size_t>(c.first_row - 1);
+  for (size_t row = 0; row < above; ++row) EXPECT_EQ(lines[row], old_lines[row]) << row + 1;
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + static_cast<long>(above), lines.end()),
+            c.rows);
+  EXPECT_EQ(typed.cursor_row, 25);
+  const auto picture_above =
+      static_cast<long>(above * static_cast<size_t>(typed.info.width * typed.info.cell_height));
+  EXPECT_TRUE(std::equal(before.pixels.begin(), before.pixels.begin() + picture_above,
+                         typed.pixels.begin()))
+      << "the picture above the entry moved";
+  EXPECT_EQ(read_file(score_file_name), record(thirty_characters, 1, 1, "100"));
+}
+
+// 80 columns: the name follows the prompt on row 25. Mode 1's 40: the prompt
+// keeps its row and the name has the bottom row to itself; the entry's three
+// rows take the answered question's second row.
+INSTANTIATE_TEST_SUITE_P(
+    Modes, EntryScreen,
+    ::testing::Values(EntryScreenCase{9,
+                                      24,
+                                      {"ENTER YOUR NAME FOR SCORE KEEPING",
+                                       std::string("PRESS RETURN TO IGNORE THIS FEATURE ") +
+                                           thirty_characters}},
+                      EntryScreenCase{1,
+                                      23,
+                                      {"ENTER YOUR NAME FOR SCORE KEEPING",
+                                       "PRESS RETURN TO IGNORE THIS FEATURE", thirty_characters}}),
+    [](const ::testing::TestParamInfo<EntryScreenCase>& info) {
+      return "mode_" + std::to_string(info.param.mode);
+    });
 
 }  // namespace
 }  // namespace orvane::testing

@@ -174,7 +174,7 @@ class DamagedScoreFileTest : public ScoreFileTest, public ::testing::WithParamIn
 TEST_P(DamagedScoreFileTest, LoadStopsTheProgramAndLeavesTheFile) {
   use_fixture(GetParam().file);
   const std::string before = scores();
-  EXPECT_EXIT(show_score_table(pc, game_id, kFalse), ::testing::ExitedWithCode(1),
+  EXPECT_EXIT(show_score_table(pc, game_id, false_flag), ::testing::ExitedWithCode(1),
               GetParam().failure);
   EXPECT_EQ(scores(), before);
   EXPECT_EXIT(enter_score(pc, game_id, PlayTotals{4, 3, 75}), ::testing::ExitedWithCode(1),

@@ -48,7 +48,7 @@ class AnsweringDevice : public FakeDevice {
 
 // A name cut or padded to the 30 characters of the file.
 inline std::string name30(std::string_view name) {
-  return fixed_width(name, kNameWidth);
+  return fixed_width(name, name_width);
 }
 
 // One record line as the game writes it.

@@ -24,7 +24,7 @@ using ::testing::IsEmpty;
 
 // The 25 text rows, blank but for the ones given.
 std::vector<std::string> screen_with(const std::map<int, std::string>& rows) {
-  std::vector<std::string> lines(kTextRows);
+  std::vector<std::string> lines(text_rows);
   for (const auto& [row, text] : rows) lines[static_cast<size_t>(row - 1)] = text;
   return lines;
 }
@@ -35,7 +35,7 @@ const std::string kAce = record("ACE", 4, 3, "75");
 const std::string kBob = record("BOB", 3, 1, "33.33333");
 const std::string kCharlie = record("CHARLIE", 10, 0, "0");
 
-const std::map<int, std::string> kWideHeads = {
+const std::map<int, std::string> wide_heads = {
     {2, "                                ORVANE SCORING"},
     {4, "   NAME                              NO.  OF      NUMBER      %"},
     {5, "                                     ATTACKS     DESTROYED"},
@@ -48,7 +48,7 @@ const std::string kQuestion = " Do you wish to delete any name (Y/N)";
 const std::string kDeletePrompt = " Type the name you wish to delete";
 
 std::vector<std::string> wide_screen(const std::vector<std::string>& players, int row20) {
-  std::map<int, std::string> rows = kWideHeads;
+  std::map<int, std::string> rows = wide_heads;
   for (size_t i = 0; i < players.size(); ++i) rows[7 + static_cast<int>(i)] = players[i];
   rows[20] = row20 == 0 ? kQuestion : "Press any key to continue";
   return screen_with(rows);
@@ -66,7 +66,7 @@ class WideScoreTableTest : public ScoreTableTest, public ::testing::WithParamInt
 TEST_P(WideScoreTableTest, ThreeRowsUnderTheHeadsAndTheQuestionOnRow20) {
   ASSERT_EQ(set_display_mode(pc, GetParam()), 0);
   answer({"n"});
-  show(kFalse);
+  show(false_flag);
   ASSERT_EQ(device.screens.size(), 1u);
   EXPECT_EQ(device.screens[0], wide_screen({kAceLine, kBobLine, kCharlieLine}, 0));
   // "n" clears the screen and leaves the file alone.
@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, WideScoreTableTest, ::testing::Values(0, 9, 2), 
 
 TEST_F(ScoreTableTest, AfterEntryWaitsForAnyKeyAndLeavesTheTable) {
   answer({"\x1b"});
-  show(kTrue);
+  show(true_flag);
   const std::vector<std::string> table = wide_screen({kAceLine, kBobLine, kCharlieLine}, 1);
   ASSERT_EQ(device.screens.size(), 1u);
   EXPECT_EQ(device.screens[0], table);
@@ -90,7 +90,7 @@ TEST_F(ScoreTableTest, EmptyFileShowsNothingAndWaitsForNothing) {
   write_scores("");
   print_text(pc, "LEFT FROM BEFORE", EndLine::yes);
   device.printed.clear();
-  show(kFalse);
+  show(false_flag);
   EXPECT_EQ(pc.screen.text_lines(), screen_with({{1, "LEFT FROM BEFORE"}}));
   EXPECT_THAT(device.printed, IsEmpty());
   EXPECT_THAT(device.screens, IsEmpty());
@@ -100,7 +100,7 @@ TEST_F(ScoreTableTest, EmptyFileShowsNothingAndWaitsForNothing) {
 TEST_F(ScoreTableTest, FirstStartCreatesTheFileAndShowsNothing) {
   std::filesystem::remove(score_file_name);
   make_sure_score_file_exists(pc);
-  show(kFalse);
+  show(false_flag);
   EXPECT_EQ(scores(), "");
   EXPECT_THAT(directory_entries(), ElementsAre(score_file_name));
   EXPECT_THAT(device.printed, IsEmpty());
@@ -108,7 +108,7 @@ TEST_F(ScoreTableTest, FirstStartCreatesTheFileAndShowsNothing) {
 
 TEST_F(ScoreTableTest, OtherKeysAtTheQuestionAreIgnored) {
   answer({"x", "\r", "\x1b", "1", std::string("\0\x48", 2), "N"});
-  show(kFalse);
+  show(false_flag);
   ASSERT_EQ(device.screens.size(), 6u);
   for (const auto& screen : device.screens) {
     EXPECT_EQ(screen, wide_screen({kAceLine, kBobLine, kCharlieLine}, 0));
@@ -119,7 +119,7 @@ TEST_F(ScoreTableTest, OtherKeysAtTheQuestionAreIgnored) {
 
 TEST_F(ScoreTableTest, DeletingTheMiddleRowKeepsTheOthersInOrder) {
   answer({"y", "BOB\r", "n"});
-  show(kFalse);
+  show(false_flag);
   EXPECT_EQ(scores(), kAce + kCharlie);
   ASSERT_EQ(device.screens.size(), 3u);
   // The prompt takes the question's place, wiped clean first.
@@ -133,7 +133,7 @@ TEST_F(ScoreTableTest, DeletingTheMiddleRowKeepsTheOthersInOrder) {
 
 TEST_F(ScoreTableTest, DeletingNamesOneAfterAnother) {
   answer({"Y", "CHARLIE\r", "y", "ACE\r", "n"});
-  show(kFalse);
+  show(false_flag);
   EXPECT_EQ(scores(), kBob);
   EXPECT_EQ(device.screens.back(), wide_screen({kBobLine}, 0));
 }
@@ -141,7 +141,7 @@ TEST_F(ScoreTableTest, DeletingNamesOneAfterAnother) {
 TEST_F(ScoreTableTest, DeletingTheOnlyRowEmptiesTheFileAndReturns) {
   write_scores(kAce);
   answer({"y", "ACE\r"});
-  show(kFalse);
+  show(false_flag);
   EXPECT_EQ(scores(), "");
   EXPECT_EQ(pc.screen.text_lines(), kBlankScreen);
   EXPECT_THAT(device.answers, IsEmpty());
@@ -155,7 +155,7 @@ TEST_F(ScoreTableTest, NameMatchingNoRowAsksAgain) {
     SCOPED_TRACE("typed \"" + typed + "\"");
     device.screens.clear();
     answer({"y", typed + "\r", "n"});
-    show(kFalse);
+    show(false_flag);
     ASSERT_EQ(device.screens.size(), 3u);
     EXPECT_EQ(device.screens[2], device.screens[0]);
     EXPECT_EQ(device.screens[2], wide_screen({kAceLine, kBobLine, kCharlieLine}, 0));
@@ -166,7 +166,7 @@ TEST_F(ScoreTableTest, NameMatchingNoRowAsksAgain) {
 TEST_F(ScoreTableTest, NameTypedWithAQuoteDeletesTheRowStoredWithAnApostrophe) {
   write_scores(kAce + record("O'NEIL", 2, 1, "50"));
   answer({"y", "O\"NEIL\r", "n"});
-  show(kFalse);
+  show(false_flag);
   EXPECT_EQ(scores(), kAce);
 }
 
@@ -189,7 +189,7 @@ class NarrowScoreTableTest : public ScoreTableTest {
 
 TEST_F(NarrowScoreTableTest, EveryRowShowsItsWholeNameAndItsNumbers) {
   answer({" "});
-  show(kTrue);
+  show(true_flag);
   // Ranked by nothing here: the file's order is shown.
   const std::vector<std::string> screen = pc.screen.text_lines();
   EXPECT_EQ(screen[0], "             ORVANE SCORING");
@@ -209,7 +209,7 @@ TEST_F(NarrowScoreTableTest, EveryRowShowsItsWholeNameAndItsNumbers) {
 
 TEST_F(NarrowScoreTableTest, DeletionAsksOnRow24) {
   answer({"y", name(4) + "\r", "n"});
-  show(kFalse);
+  show(false_flag);
   ASSERT_EQ(device.screens.size(), 3u);
   EXPECT_EQ(device.screens[0][23], kQuestion);
   EXPECT_EQ(device.screens[1][23], kDeletePrompt);

@@ -22,25 +22,25 @@ using testing::run_headless;
 using testing::trace_event;
 using testing::trace_real;
 
-constexpr double kDaySeconds = kTicksPerDay / kTicksPerSecond;  // 86399.85...
+constexpr double kDaySeconds = ticks_per_day / ticks_per_second;  // 86399.85...
 constexpr double kKeyTime = 1.04;  // the key that ends the title's pause
 
 // A --clock whose start lies in the middle of the tick `ticks_before` ticks
 // before midnight. The runner's ticks start at its time 0, so midnight falls
-// at its time ticks_before / kTicksPerSecond.
+// at its time ticks_before / ticks_per_second.
 std::string clock_before_midnight(int ticks_before) {
   char text[32];
-  std::snprintf(text, sizeof text, "%.6f", (kTicksPerDay - ticks_before + 0.5) / kTicksPerSecond);
+  std::snprintf(text, sizeof text, "%.6f", (ticks_per_day - ticks_before + 0.5) / ticks_per_second);
   return text;
 }
 
 // The reading of clock_seconds in a tick counted from the start of the
 // program's first day, continued past midnight by the PC's day.
 double continued_reading(int64_t tick) {
-  const int64_t of_day = tick % kTicksPerDay;
-  const double hundredths = round_half_even(static_cast<double>(of_day) / kTicksPerSecond * 100.0);
+  const int64_t of_day = tick % ticks_per_day;
+  const double hundredths = round_half_even(static_cast<double>(of_day) / ticks_per_second * 100.0);
   return static_cast<double>(static_cast<float>(hundredths / 100.0)) +
-         static_cast<double>(tick / kTicksPerDay) * kDaySeconds;
+         static_cast<double>(tick / ticks_per_day) * kDaySeconds;
 }
 
 enum class Moment { none, before_run, during_set_up, in_a_frame };
@@ -125,11 +125,11 @@ TEST_P(Midnight, TheCountdownCountsEverySecondAndTheImpactComesOnTime) {
   // The impact frame is computed as soon as the clock reaches its slot: not
   // earlier, as it would be if a wrap made up a frame, nor later.
   const auto start_tick = static_cast<int64_t>(
-      std::floor(std::stod(clock_before_midnight(c.ticks_before)) * kTicksPerSecond));
+      std::floor(std::stod(clock_before_midnight(c.ticks_before)) * ticks_per_second));
   const double slot = impact_slot < 43200 ? impact_slot + kDaySeconds : impact_slot;
   int64_t tick = start_tick;
   while (continued_reading(tick) < slot) ++tick;
-  const double reached = static_cast<double>(tick - start_tick) / kTicksPerSecond;
+  const double reached = static_cast<double>(tick - start_tick) / ticks_per_second;
   testing::write_file("ORVSA$4.DAT", "");
   const testing::RunResult again = run_headless(
       "wait " + std::to_string(kKeyTime) + "\nkey Space\nwait " + std::to_string(reached - 0.01) +

@@ -81,27 +81,41 @@ TEST_P(RunTexts, AfterAnImpactTheAssessmentOnRow10AndThePromptOnRow22) {
   }
 }
 
-TEST_P(RunTexts, TheNameEntryStartsOnRow24BelowThePrompt) {
+// The entry prints from where the prompt's blanks leave the cursor, row 24.
+// In 80 columns the name follows the prompt on row 25; in mode 1's 40 the
+// prompt keeps a row of its own and the name has the bottom row, so the
+// entry's three rows begin on row 23, over the question's answered half, and
+// a name of 30 characters neither wraps nor scrolls the screen.
+TEST_P(RunTexts, TheNameEntryEndsOnTheBottomRowBelowThePrompt) {
   testing::TempDir dir;
-  const testing::RunResult r = run_headless("wait 45\nkey n\nwait 46\ntext entry.txt\n",
-                                            std::string("--adapter ") + GetParam().adapter);
+  const std::string name = "PLAYER WITH A NAME OF THIRTY Z";
+  const testing::RunResult r = run_headless(
+      "wait 45\nkey n\nwait 46\ntext entry.txt\ntype " + name + "\nwait 47\ntext typed.txt\n",
+      std::string("--adapter ") + GetParam().adapter);
   ASSERT_EQ(r.status, 3) << r.err;
   const std::string assessment = assessment_of(r);
-  // The entry prints from where the prompt's blanks leave the cursor.
   if (GetParam().columns == 80) {
-    EXPECT_EQ(testing::read_file("entry.txt"),
-              grid({{10, " BDA (Bomb Damage Assessment) indicates a " + assessment},
-                    {22, "  Start a new run?  (Enter Y or N; y or n)"},
-                    {24, "ENTER YOUR NAME FOR SCORE KEEPING"},
-                    {25, "PRESS RETURN TO IGNORE THIS FEATURE"}}));
+    const std::vector<std::pair<int, std::string>> above = {
+        {10, " BDA (Bomb Damage Assessment) indicates a " + assessment},
+        {22, "  Start a new run?  (Enter Y or N; y or n)"},
+        {24, "ENTER YOUR NAME FOR SCORE KEEPING"}};
+    auto entry = above;
+    entry.push_back({25, "PRESS RETURN TO IGNORE THIS FEATURE"});
+    auto typed = above;
+    typed.push_back({25, "PRESS RETURN TO IGNORE THIS FEATURE " + name});
+    EXPECT_EQ(testing::read_file("entry.txt"), grid(entry));
+    EXPECT_EQ(testing::read_file("typed.txt"), grid(typed));
   } else {
-    EXPECT_EQ(testing::read_file("entry.txt"),
-              grid({{10, " BDA (Bomb Damage Assessment) indicates"},
-                    {11, " a " + assessment},
-                    {22, "  Start a new run?"},
-                    {23, "  (Enter Y or N; y or n)"},
-                    {24, "ENTER YOUR NAME FOR SCORE KEEPING"},
-                    {25, "PRESS RETURN TO IGNORE THIS FEATURE"}}));
+    const std::vector<std::pair<int, std::string>> above = {
+        {10, " BDA (Bomb Damage Assessment) indicates"},
+        {11, " a " + assessment},
+        {22, "  Start a new run?"},
+        {23, "ENTER YOUR NAME FOR SCORE KEEPING"},
+        {24, "PRESS RETURN TO IGNORE THIS FEATURE"}};
+    auto typed = above;
+    typed.push_back({25, name});
+    EXPECT_EQ(testing::read_file("entry.txt"), grid(above));
+    EXPECT_EQ(testing::read_file("typed.txt"), grid(typed));
   }
 }
 

@@ -43,7 +43,7 @@ class CameraView : public ::testing::Test {
 TEST_F(CameraView, TheFirstFramesErasureIsThePointUnderTheCrossHair) {
   update_flight(run);
   ASSERT_EQ(testing::fields_of(run.previous_picture), (std::array<float, 8>{}));
-  plot_point(f.pc, 0, 0, kDefaultColour);
+  plot_point(f.pc, 0, 0, default_colour);
   erase_picture(f.pc, run);
   // The centre is wiped, and nothing else changed.
   EXPECT_EQ(f.pc.screen.pixels, after_set_up);

@@ -200,7 +200,7 @@ double wall_clock(const testing::FakeDevice& device) {
 
 // clock_seconds is rounded to hundredths, and lags the wall clock by up to two
 // ticks: one in its anchor at start, one since its latest tick.
-constexpr double kLag = 2 / kTicksPerSecond + 0.01;
+constexpr double kLag = 2 / ticks_per_second + 0.01;
 
 TEST(WaitFrame, WaitsForTheNextSlotAndAdvancesByExactlyOnePeriod) {
   testing::FakePc f;
@@ -293,7 +293,7 @@ TEST(WaitFrameDeathTest, KeepsPacingAcrossMidnight) {
 
 // ---- Midnight -------------------------------------------------------------------
 
-constexpr double kDaySeconds = kTicksPerDay / kTicksPerSecond;  // the PC's day, 86399.85 s
+constexpr double kDaySeconds = ticks_per_day / ticks_per_second;  // the PC's day, 86399.85 s
 
 struct IntervalCase {
   float earlier, later;
@@ -314,7 +314,7 @@ TEST(ClockInterval, MeasuresAcrossMidnightByThePcsDay) {
         << c.earlier << " to " << c.later;
   }
   // The reading after the day's last one is a tick later, not 0.15 s.
-  EXPECT_NEAR(clock_interval(86399.8f, 0.0f), 1 / kTicksPerSecond, 0.006);
+  EXPECT_NEAR(clock_interval(86399.8f, 0.0f), 1 / ticks_per_second, 0.006);
 }
 
 struct MidnightPacingCase {

@@ -68,7 +68,7 @@ class AssessImpact : public ::testing::Test {
 TEST_F(AssessImpact, FillsTheCameraFrameAndLeavesTheVerdict) {
   // The last drawn picture reaches beyond the frame; it is not erased first.
   run.previous_picture = TargetPicture{-1.5f, -0.5f, 0.5f, 0.5f, -1.3f, -0.3f, -1.2f, -0.2f};
-  draw_line(f.pc, -1.5f, -0.5f, 0.5f, 0.5f, kDefaultColour, LineKind::box);
+  draw_line(f.pc, -1.5f, -0.5f, 0.5f, 0.5f, default_colour, LineKind::box);
   run.picture.hit_x1 = -4;
   run.picture.hit_y1 = -6;
   assess_impact(f.pc, run);
@@ -99,7 +99,7 @@ TEST_F(AssessImpact, AnAbandonedRunKeepsTheLastVerdict) {
   set_up_run(f.pc, run, 9);
   f.device.type("\x1b");
   read_steering(f.pc, run);
-  ASSERT_EQ(run.escape_pressed, kTrue);
+  ASSERT_EQ(run.escape_pressed, true_flag);
   EXPECT_EQ(run.assessment, "MISS");
 }
 

@@ -27,8 +27,8 @@ RunState used_run() {
   run.frame_period = 0.1f;
   run.picture = {1, 2, 3, 4, 5, 6, 7, 8};
   run.drift_x = run.drift_y = 9;
-  run.run_ended = kTrue;
-  run.escape_pressed = kTrue;
+  run.run_ended = true_flag;
+  run.escape_pressed = true_flag;
   run.bomb_x = run.bomb_y = 11;
   run.vel_x = run.vel_y = 12;
   run.height = -12;
@@ -187,8 +187,8 @@ TEST(SetUpRun, TakesTheFrameClockFirstAndTheStartClockLast) {
   EXPECT_LT(run.frame_clock, run.run_start_clock);
   EXPECT_LT(run.run_start_clock - run.frame_clock, 0.5f);
   EXPECT_EQ(run.elapsed_seconds, 0);
-  EXPECT_EQ(run.run_ended, kFalse);
-  EXPECT_EQ(run.escape_pressed, kFalse);
+  EXPECT_EQ(run.run_ended, false_flag);
+  EXPECT_EQ(run.escape_pressed, false_flag);
   EXPECT_EQ(run.frame_period, 0.1f);
   EXPECT_EQ(run.assessment, "HIT");
 }

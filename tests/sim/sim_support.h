@@ -44,7 +44,7 @@ class ViewPixels {
 
   size_t index_of(float x, float y) {
     clear_screen(scratch_.pc);
-    plot_point(scratch_.pc, x, y, kDefaultColour);
+    plot_point(scratch_.pc, x, y, default_colour);
     const auto& pixels = scratch_.pc.screen.pixels;
     const auto it = std::find_if(pixels.begin(), pixels.end(), [](uint8_t p) { return p != 0; });
     return static_cast<size_t>(it - pixels.begin());

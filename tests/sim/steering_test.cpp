@@ -27,14 +27,14 @@ std::string key_text(PcKey key) {
 }
 
 const KeyCase kKeyTable[] = {
-    {"RightArrow", {0, scan::kRight}, steer::right},
-    {"PgUp", {0, scan::kPgUp}, steer::up_right},
-    {"UpArrow", {0, scan::kUp}, steer::up},
-    {"Home", {0, scan::kHome}, steer::up_left},
-    {"LeftArrow", {0, scan::kLeft}, steer::left},
-    {"End", {0, scan::kEnd}, steer::down_left},
-    {"DownArrow", {0, scan::kDown}, steer::down},
-    {"PgDn", {0, scan::kPgDn}, steer::down_right},
+    {"RightArrow", {0, scan::right}, steer::right},
+    {"PgUp", {0, scan::pg_up}, steer::up_right},
+    {"UpArrow", {0, scan::up}, steer::up},
+    {"Home", {0, scan::home}, steer::up_left},
+    {"LeftArrow", {0, scan::left}, steer::left},
+    {"End", {0, scan::end}, steer::down_left},
+    {"DownArrow", {0, scan::down}, steer::down},
+    {"PgDn", {0, scan::pg_dn}, steer::down_right},
     {"Six", {'6', 77}, steer::right},
     {"Nine", {'9', 73}, steer::up_right},
     {"Eight", {'8', 72}, steer::up},
@@ -51,8 +51,8 @@ const KeyCase kKeyTable[] = {
     {"LetterM", {'M', 50}, steer::none},
     {"LetterH", {'H', 35}, steer::none},
     {"Enter", {13, 28}, steer::none},
-    {"F1", {0, scan::kF1}, steer::none},
-    {"Ins", {0, scan::kIns}, steer::none},
+    {"F1", {0, scan::f1}, steer::none},
+    {"Ins", {0, scan::ins}, steer::none},
     // Scan codes that are the codes of ESC and of a steering digit.
     {"ExtendedTwentySeven", {0, 27}, steer::none},
     {"ExtendedFiftyFour", {0, '6'}, steer::none},
@@ -70,23 +70,23 @@ TEST_P(SteeringKeys, ReadFromTheKeyboardSetTheFrameCommandAndTheEscapeFlag) {
   RunState run;
   read_steering(f.pc, run);
   EXPECT_EQ(run.steer_command, GetParam().command);
-  EXPECT_EQ(run.escape_pressed, GetParam().command == steer::escape ? kTrue : kFalse);
+  EXPECT_EQ(run.escape_pressed, GetParam().command == steer::escape ? true_flag : false_flag);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SteeringKeys, ::testing::ValuesIn(kKeyTable),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SteeringKeys, OnlyTheScanCodeOfAnExtendedKeyCounts) {
-  EXPECT_EQ(steer_command_of_key(std::string{'\x01', static_cast<char>(scan::kRight)}),
+  EXPECT_EQ(steer_command_of_key(std::string{'\x01', static_cast<char>(scan::right)}),
             steer::right);
-  EXPECT_EQ(steer_command_of_key(std::string{'\x1b', static_cast<char>(scan::kF1)}), steer::none);
+  EXPECT_EQ(steer_command_of_key(std::string{'\x1b', static_cast<char>(scan::f1)}), steer::none);
   EXPECT_EQ(steer_command_of_key(""), steer::none);
 }
 
 TEST(ReadSteering, TakesOneKeyPerFrameAndLeavesTheRestWaiting) {
   testing::FakePc f;
   f.device.type("6");
-  f.device.extended(scan::kUp);
+  f.device.extended(scan::up);
   RunState run;
   read_steering(f.pc, run);
   EXPECT_EQ(run.steer_command, steer::right);
@@ -100,10 +100,10 @@ TEST(ReadSteering, NoKeyClearsTheLastFramesCommandAndEscape) {
   testing::FakePc f;
   RunState run;
   run.steer_command = steer::escape;
-  run.escape_pressed = kTrue;
+  run.escape_pressed = true_flag;
   read_steering(f.pc, run);
   EXPECT_EQ(run.steer_command, steer::none);
-  EXPECT_EQ(run.escape_pressed, kFalse);
+  EXPECT_EQ(run.escape_pressed, false_flag);
 }
 
 TEST(ReadSteering, EscapeHoldsForTheFrameThatReadItOnly) {
@@ -113,10 +113,10 @@ TEST(ReadSteering, EscapeHoldsForTheFrameThatReadItOnly) {
       "4");
   RunState run;
   read_steering(f.pc, run);
-  EXPECT_EQ(run.escape_pressed, kTrue);
+  EXPECT_EQ(run.escape_pressed, true_flag);
   EXPECT_EQ(run.steer_command, steer::escape);
   read_steering(f.pc, run);
-  EXPECT_EQ(run.escape_pressed, kFalse);
+  EXPECT_EQ(run.escape_pressed, false_flag);
   EXPECT_EQ(run.steer_command, steer::left);
 }
 

@@ -54,7 +54,7 @@ class Dice {
 // A name as a player might type it: short or long, with blanks before, after
 // or inside, commas, quotes, or a letter of the PC's upper half.
 std::string random_name(Dice& dice) {
-  static const std::string kLetters =
+  static const std::string letters =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   static const std::vector<std::string> kOdd = {",", "\"", "'", " ", "#", "-", ".", "\xE9", ",,"};
   std::string name;
@@ -64,7 +64,7 @@ std::string random_name(Dice& dice) {
     if (dice.chance(15)) {
       name += dice.pick(kOdd);
     } else {
-      name += kLetters[static_cast<size_t>(dice.below(static_cast<int>(kLetters.size())))];
+      name += letters[static_cast<size_t>(dice.below(static_cast<int>(letters.size())))];
     }
   }
   if (dice.chance(10)) name += "   ";

@@ -64,7 +64,7 @@ class Game {
       if (move.kind == Move::Kind::enter) {
         enter_score(pc, 4, PlayTotals{int16_t{1}, int16_t{1}, 100.0f});
       } else {
-        show_score_table(pc, 4, kFalse);
+        show_score_table(pc, 4, false_flag);
       }
       std::_Exit(0);
     }

@@ -11,7 +11,7 @@ namespace orvane::testing {
 // attacks, the targets destroyed, the percentage. The first failure ends the
 // record; the fields after it are left alone.
 inline ReadFailure read_score_fields(FieldReader& reader, ScoreEntry& row) {
-  ReadFailure failure = read_text_field(reader, row.name, kNameWidth);
+  ReadFailure failure = read_text_field(reader, row.name, name_width);
   if (!failure.failed()) failure = read_integer_field(reader, row.attacks);
   if (!failure.failed()) failure = read_integer_field(reader, row.destroyed);
   if (!failure.failed()) failure = read_real_field(reader, row.percentage);

@@ -142,11 +142,11 @@ TEST(AxisSamples, MixOnlyNeighboursAndStayInsideThePicture) {
 
 // ---- Drawing -------------------------------------------------------------------------
 
-constexpr uint32_t kBlack = 0x000000, kWhite = 0xFFFFFF, kRed = 0xAA0000, kBlue = 0x0000AA;
+constexpr uint32_t black = 0x000000, white = 0xFFFFFF, kRed = 0xAA0000, kBlue = 0x0000AA;
 
 std::vector<uint32_t> test_colours() {
-  std::vector<uint32_t> colours(256, kWhite);
-  colours[0] = kBlack;
+  std::vector<uint32_t> colours(256, white);
+  colours[0] = black;
   colours[1] = kBlue;
   colours[4] = kRed;
   return colours;
@@ -192,9 +192,9 @@ TEST(ScalePicture, KeepsAPixelCrispWhereTheFactorIsWhole) {
   Window w(1280, 960);
   draw(g, picture, g.area, w);
   const int middle = (100 * 960 + 480) / 200;  // the row of the pixel's centre
-  EXPECT_EQ(w.at(39, middle), kBlack);
+  EXPECT_EQ(w.at(39, middle), black);
   for (int x = 40; x < 44; ++x) EXPECT_EQ(w.at(x, middle), kBlue);
-  EXPECT_EQ(w.at(44, middle), kBlack);
+  EXPECT_EQ(w.at(44, middle), black);
   // Down, the pixel covers 4.8 rows: four of pure blue at least.
   int blue_rows = 0;
   for (int y = middle - 6; y <= middle + 6; ++y) blue_rows += w.at(41, y) == kBlue;

@@ -36,5 +36,28 @@ TEST(ScreenshotName, NoneWhenAllAreTaken) {
   EXPECT_FALSE(next_screenshot_name(dir.path()).has_value());
 }
 
+// The window's title tells a saved picture's name for three seconds; a
+// second picture saved meanwhile takes its place and its own three seconds.
+TEST(WindowTitle, ShowsTheSavedNameForThreeSeconds) {
+  WindowTitle title;
+  EXPECT_EQ(title.text(), "Orvane");
+  EXPECT_EQ(title.changes_back_at(), -1);
+  EXPECT_FALSE(title.update(100));
+
+  title.picture_saved("orvane-001.png", 10);
+  EXPECT_EQ(title.text(), "Orvane - saved orvane-001.png");
+  EXPECT_EQ(title.changes_back_at(), 13);
+  EXPECT_FALSE(title.update(12.9));
+  EXPECT_EQ(title.text(), "Orvane - saved orvane-001.png");
+
+  title.picture_saved("orvane-002.png", 12);
+  EXPECT_FALSE(title.update(14.9));
+  EXPECT_EQ(title.text(), "Orvane - saved orvane-002.png");
+  EXPECT_TRUE(title.update(15));
+  EXPECT_EQ(title.text(), "Orvane");
+  EXPECT_EQ(title.changes_back_at(), -1);
+  EXPECT_FALSE(title.update(16));
+}
+
 }  // namespace
 }  // namespace orvane

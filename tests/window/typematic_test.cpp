@@ -7,7 +7,7 @@
 namespace orvane {
 namespace {
 
-constexpr PcKey kUp{0, 72};
+constexpr PcKey up{0, 72};
 constexpr PcKey kLetter{'a', 0};
 
 // Every repeat due up to `now`, as the device collects them.
@@ -19,7 +19,7 @@ std::vector<PcKey> repeats(Typematic& t, double now) {
 
 TEST(Typematic, RepeatsTenTimesASecondAfterHalfASecond) {
   Typematic t;
-  t.pressed(SDL_SCANCODE_UP, kUp, 10.0);
+  t.pressed(SDL_SCANCODE_UP, up, 10.0);
   EXPECT_TRUE(repeats(t, 10.49).empty());
   ASSERT_EQ(repeats(t, 10.51).size(), 1u);
   EXPECT_TRUE(repeats(t, 10.59).empty());
@@ -30,7 +30,7 @@ TEST(Typematic, RepeatsTenTimesASecondAfterHalfASecond) {
 
 TEST(Typematic, MakesUpRepeatsMissedWhileNobodyLooked) {
   Typematic t;
-  t.pressed(SDL_SCANCODE_UP, kUp, 0.0);
+  t.pressed(SDL_SCANCODE_UP, up, 0.0);
   // 0.5, 0.6, ... 1.0: six repeats, each the held key.
   const std::vector<PcKey> keys = repeats(t, 1.05);
   ASSERT_EQ(keys.size(), 6u);
@@ -39,14 +39,14 @@ TEST(Typematic, MakesUpRepeatsMissedWhileNobodyLooked) {
 
 TEST(Typematic, StopsWhenTheKeyIsLetGoOrAnotherIsPressed) {
   Typematic t;
-  t.pressed(SDL_SCANCODE_UP, kUp, 0.0);
+  t.pressed(SDL_SCANCODE_UP, up, 0.0);
   t.released(SDL_SCANCODE_DOWN);  // some other key going up changes nothing
   EXPECT_EQ(repeats(t, 0.55).size(), 1u);
   t.released(SDL_SCANCODE_UP);
   EXPECT_TRUE(repeats(t, 5.0).empty());
   EXPECT_FALSE(t.next_repeat().has_value());
 
-  t.pressed(SDL_SCANCODE_UP, kUp, 10.0);
+  t.pressed(SDL_SCANCODE_UP, up, 10.0);
   t.pressed(SDL_SCANCODE_LSHIFT, std::nullopt, 10.2);  // a key that types nothing
   EXPECT_TRUE(repeats(t, 12.0).empty());
   // Letting go of the earlier key does not bring its repeat back either.
@@ -56,7 +56,7 @@ TEST(Typematic, StopsWhenTheKeyIsLetGoOrAnotherIsPressed) {
 
 TEST(Typematic, OnlyTheKeyPressedLastRepeats) {
   Typematic t;
-  t.pressed(SDL_SCANCODE_UP, kUp, 0.0);
+  t.pressed(SDL_SCANCODE_UP, up, 0.0);
   t.pressed(SDL_SCANCODE_A, kLetter, 0.3);
   const std::vector<PcKey> keys = repeats(t, 0.85);
   ASSERT_EQ(keys.size(), 1u);
@@ -76,7 +76,7 @@ TEST(Typematic, RepeatsACharacterOnceItHasArrived) {
 
 TEST(Typematic, ForgetsEverythingWhenTheWindowLosesTheKeyboard) {
   Typematic t;
-  t.pressed(SDL_SCANCODE_UP, kUp, 0.0);
+  t.pressed(SDL_SCANCODE_UP, up, 0.0);
   t.release_all();
   t.typed(kLetter);
   EXPECT_TRUE(repeats(t, 3.0).empty());

@@ -117,10 +117,10 @@ class OffscreenWindow : public ::testing::Test {
 // ---- The window --------------------------------------------------------------------
 
 TEST_F(OffscreenWindow, AppearsWithTheFirstGraphicsPictureTitledOrvane) {
-  present_screen(pc());
+  present_picture(pc());
   EXPECT_FALSE(window_->shown());  // text mode at start: the program may yet end
   ASSERT_EQ(set_display_mode(pc(), 9), 0);
-  present_screen(pc());
+  present_picture(pc());
   ASSERT_TRUE(window_->shown());
   EXPECT_STREQ(SDL_GetWindowTitle(window_->window()), "Orvane");
   EXPECT_TRUE(SDL_GetWindowFlags(window_->window()) & SDL_WINDOW_SHOWN);
@@ -144,7 +144,7 @@ TEST_F(OffscreenWindow, AWaitForAKeyShowsTheWindowEvenInTextMode) {
 TEST_F(OffscreenWindow, ShowsThePictureIn4To3WithBlackBars) {
   set_display_mode(pc(), 1);
   fill_screen(2);  // magenta
-  present_screen(pc());
+  present_picture(pc());
   SDL_SetWindowSize(window_->window(), 1000, 500);
   settle();
   SDL_Surface* s = SDL_GetWindowSurface(window_->window());
@@ -164,7 +164,7 @@ TEST_F(OffscreenWindow, ShowsThePictureIn4To3WithBlackBars) {
 
 TEST_F(OffscreenWindow, PresentsOnlyWhatChanged) {
   set_display_mode(pc(), 9);
-  present_screen(pc());
+  present_picture(pc());
   SDL_SetWindowSize(window_->window(), 800, 600);
   settle();
   EXPECT_TRUE(pc().screen.dirty.empty());
@@ -188,7 +188,7 @@ TEST_F(OffscreenWindow, NeverPresentsWhenNothingChanged) {
   settle();
   const uint64_t presents = window_->presents();
   ASSERT_GT(presents, 0u);
-  present_screen(pc());
+  present_picture(pc());
   settle();
   wait_for_input(pc(), WaitKind::idle, device_time(pc()) + 0.03);
   EXPECT_EQ(window_->presents(), presents);
@@ -291,7 +291,7 @@ TEST_F(OffscreenWindow, DropsKeysOnceTheBufferIsFull) {
 
 TEST_F(OffscreenWindow, AltEnterSwitchesToFullScreenAndBackWithoutAKey) {
   set_display_mode(pc(), 9);
-  present_screen(pc());
+  present_picture(pc());
   post_key(SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT);
   collect_keys(pc());
   EXPECT_TRUE(SDL_GetWindowFlags(window_->window()) & SDL_WINDOW_FULLSCREEN_DESKTOP);
@@ -328,11 +328,18 @@ TEST_F(OffscreenWindow, PrintScreenSavesThePictureUnderTheNextFreeName) {
   write_file("orvane-001.png", "someone else's");
   set_display_mode(pc(), 9);
   fill_screen(4);
+  present_picture(pc());
+  EXPECT_STREQ(SDL_GetWindowTitle(window_->window()), "Orvane");
   post_key(SDL_SCANCODE_PRINTSCREEN, SDLK_PRINTSCREEN);
-  collect_keys(pc());
-  EXPECT_TRUE(pc().keys.empty());
+  // The answer names the picture, for a recording to note.
+  DeviceAnswer answer;
+  window_->collect_input(pc().screen, answer);
+  EXPECT_TRUE(answer.keys.empty());
+  EXPECT_EQ(answer.pictures_saved, std::vector<std::string>{"orvane-002.png"});
   EXPECT_EQ(read_file("orvane-001.png"), "someone else's");
   EXPECT_EQ(read_file("orvane-002.png").substr(1, 3), "PNG");
+  // The title tells the player it was saved.
+  EXPECT_STREQ(SDL_GetWindowTitle(window_->window()), "Orvane - saved orvane-002.png");
 }
 
 // At the 4:3 shape the player sees: twice the mode's width, scaled crisply
@@ -378,7 +385,7 @@ TEST_F(OffscreenWindow, SavesThePictureAtTheShapeThePlayerSees) {
 
 TEST_F(OffscreenWindow, ARestLastsItsTimeAndKeepsTheKeysPressed) {
   set_display_mode(pc(), 9);
-  present_screen(pc());
+  present_picture(pc());
   post_key(SDL_SCANCODE_A, SDLK_a);
   post_text("a");
   const double until = device_time(pc()) + 0.15;
@@ -393,7 +400,7 @@ TEST_F(OffscreenWindow, ClosingTheWindowEndsTheProgramWithTheScoreFileWhole) {
   TempDir dir;
   write_file("SCORES.DAT", "old\r\n");
   set_display_mode(pc(), 9);
-  present_screen(pc());
+  present_picture(pc());
   open_file(pc(), "SCORES.DAT", FileMode::output);
   write_record(pc(), {"half"});
   SDL_Event e{};
@@ -411,7 +418,7 @@ TEST_F(OffscreenWindow, ClosingTheWindowEndsTheProgramWithTheScoreFileWhole) {
 
 TEST_F(OffscreenWindow, CtrlCInTheTerminalEndsTheProgramWithStatus0) {
   set_display_mode(pc(), 9);
-  present_screen(pc());
+  present_picture(pc());
   std::raise(SIGINT);
   DeviceAnswer answer;
   device_->wait_for_input(WaitKind::key, -1, pc().screen, answer);

@@ -15,7 +15,7 @@ namespace orvane {
 
 namespace {
 
-constexpr int16_t kModes[4] = {9, 2, 1, 0};
+constexpr int16_t modes[4] = {9, 2, 1, 0};
 
 }  // namespace
 
@@ -96,7 +96,7 @@ RecordingDevice::RecordingDevice(Device& played, std::FILE* out, std::string fil
                                  std::function<double()> clock)
     : played_(played), out_(out), file_name_(std::move(file_name)), clock_(std::move(clock)) {
   header_.program_version = std::move(program_version);
-  for (size_t m = 0; m < 4; ++m) header_.offers_mode[m] = played_.offers_mode(kModes[m]);
+  for (size_t m = 0; m < 4; ++m) header_.offers_mode[m] = played_.offers_mode(modes[m]);
   header_.offers_80_columns_in_mode_1 = played_.offers_80_columns_in_mode_1();
   header_.counting_takes_time = played_.counting_takes_time();
   header_.full_buffer_loses_keys = played_.full_buffer_loses_keys();
@@ -107,7 +107,7 @@ RecordingDevice::RecordingDevice(Device& played, std::FILE* out, std::string fil
 
 bool RecordingDevice::offers_mode(int16_t mode) {
   for (size_t m = 0; m < 4; ++m) {
-    if (kModes[m] == mode) return header_.offers_mode[m];
+    if (modes[m] == mode) return header_.offers_mode[m];
   }
   return false;
 }
@@ -156,10 +156,6 @@ void RecordingDevice::text_printed(std::string_view text, bool end_line) {
   played_.text_printed(text, end_line);
 }
 
-void RecordingDevice::picture_saved(const std::string& name) {
-  if (is_game_picture_name(name)) pictures_.push_back(name);
-}
-
 void RecordingDevice::record(ReplayCall call, const DeviceAnswer& answer, int64_t delta_us) {
   ReplayRecord r;
   r.call = call;
@@ -168,8 +164,11 @@ void RecordingDevice::record(ReplayCall call, const DeviceAnswer& answer, int64_
   r.end_status = answer.end_status;
   if (!r.keys.empty() || r.end_status) r.stamp_us = replay_microseconds(clock_());
   writer_.add(r);
-  for (const std::string& name : pictures_) writer_.add_picture(name);
-  pictures_.clear();
+  // The pictures the played device saved during the call (the window's
+  // PrintScreen), where a replay could write them again.
+  for (const std::string& name : answer.pictures_saved) {
+    if (is_game_picture_name(name)) writer_.add_picture(name);
+  }
   write(writer_.take());
 }
 

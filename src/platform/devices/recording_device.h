@@ -50,10 +50,6 @@ class RecordingDevice : public Device {
   void text_printed(std::string_view text, bool end_line) override;
   int shut_down(int status, const Screen& picture) override;
 
-  // The played device saved a picture under this name during the call now
-  // being made (the window's PrintScreen).
-  void picture_saved(const std::string& name);
-
  private:
   void record(ReplayCall call, const DeviceAnswer& answer, int64_t delta_us = 0);
   void write(const std::string& text);
@@ -64,7 +60,6 @@ class RecordingDevice : public Device {
   std::function<double()> clock_;
   ReplayHeader header_;
   ReplayWriter writer_;
-  std::vector<std::string> pictures_;  // saved during the call being made
   int64_t last_time_us_ = 0;
   bool failed_ = false;
   std::string failure_;  // why the recording stopped

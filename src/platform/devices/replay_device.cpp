@@ -19,8 +19,8 @@ namespace orvane {
 
 namespace {
 
-constexpr int16_t kModes[4] = {9, 2, 1, 0};
-constexpr uint8_t kEscape = 27;
+constexpr int16_t modes[4] = {9, 2, 1, 0};
+constexpr uint8_t escape = 27;
 
 const char* call_name(ReplayCall call) {
   switch (call) {
@@ -80,7 +80,7 @@ ReplayDevice::~ReplayDevice() {
 
 bool ReplayDevice::offers_mode(int16_t mode) {
   for (size_t m = 0; m < 4; ++m) {
-    if (kModes[m] == mode) return log_.header.offers_mode[m];
+    if (modes[m] == mode) return log_.header.offers_mode[m];
   }
   return false;
 }
@@ -95,8 +95,8 @@ void ReplayDevice::say(const std::string& text) const {
 }
 
 const ReplayRecord* ReplayDevice::upcoming(const std::vector<std::string>** pictures) {
-  static const std::vector<std::string> kNone;
-  *pictures = &kNone;
+  static const std::vector<std::string> none;
+  *pictures = &none;
   if (!have_current_) {
     if (!reader_.next(current_)) return nullptr;
     have_current_ = true;
@@ -125,7 +125,7 @@ const ReplayRecord* ReplayDevice::take(ReplayCall call, DeviceAnswer& answer) {
           seconds_text(last_time_) + " into the session; the replay ends there");
     }
     fault_ = true;
-    answer.end_status = kReplayNotWhole;
+    answer.end_status = replay_not_whole;
     return nullptr;
   }
   if (r->call != call) {
@@ -134,7 +134,7 @@ const ReplayRecord* ReplayDevice::take(ReplayCall call, DeviceAnswer& answer) {
         ", the recording has " + call_name(r->call) + ", " + seconds_text(last_time_) +
         " into the session); the replay ends here");
     fault_ = true;
-    answer.end_status = kReplayNotWhole;
+    answer.end_status = replay_not_whole;
     return nullptr;
   }
   if (current_.repeat_lines == 0) {
@@ -153,7 +153,7 @@ const ReplayRecord* ReplayDevice::take(ReplayCall call, DeviceAnswer& answer) {
   }
   pictures_ = pictures;
   if (r->call == ReplayCall::read_time) {
-    time_us_ = std::min(time_us_ + r->delta_us, kLongestReplayUs);
+    time_us_ = std::min(time_us_ + r->delta_us, longest_replay_us);
     last_time_ = replay_seconds(time_us_);
   }
   // Keys that came after the limit come too late, as a reading after it does.
@@ -163,7 +163,7 @@ const ReplayRecord* ReplayDevice::take(ReplayCall call, DeviceAnswer& answer) {
       say("the replay reached its time limit, " + seconds_text(replay_seconds(options_.limit_us)) +
           " into the session; it ends there");
       limited_ = true;
-      answer.end_status = kReplayTimeLimit;
+      answer.end_status = replay_time_limit;
       return nullptr;
     }
   }
@@ -223,7 +223,7 @@ void ReplayDevice::heard(const DeviceAnswer& window, DeviceAnswer& answer) {
   answer.presented = answer.presented || window.presented;
   if (answer.end_status) return;
   for (const PcKey key : window.keys) {
-    if (key.code == kEscape) {
+    if (key.code == escape) {
       stopped_ = true;
       answer.end_status = 0;
       return;
@@ -372,8 +372,8 @@ int ReplayDevice::shut_down(int status, const Screen& picture) {
     }
   }
   scratch_.leave();
-  if (limited_) return kReplayTimeLimit;
-  return fault_ ? kReplayNotWhole : exit_status;
+  if (limited_) return replay_time_limit;
+  return fault_ ? replay_not_whole : exit_status;
 }
 
 // ---- Starting -------------------------------------------------------------------------

@@ -20,7 +20,7 @@
 
 namespace orvane {
 
-inline constexpr int kReplayNotWhole = 2;
+inline constexpr int replay_not_whole = 2;
 
 struct ReplayOptions {
   std::string file_name;          // the replay file, for messages
@@ -33,7 +33,7 @@ struct ReplayOptions {
 
 // A replay that reached its time limit ends with this status, as the
 // runner's sessions do.
-inline constexpr int kReplayTimeLimit = 4;
+inline constexpr int replay_time_limit = 4;
 
 class ReplayDevice : public Device {
  public:

@@ -22,8 +22,8 @@ namespace orvane {
 
 namespace {
 
-constexpr std::string_view kPrefix = "orvane-replay-";
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr std::string_view folder_prefix = "orvane-replay-";
+constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP};
 
 // What a signal's handler needs to remove the folder, set before it is
 // installed: a handler may touch nothing else. The one replay of the process
@@ -77,23 +77,23 @@ void install_signal_cleanup(const std::string& folder, const std::string& table,
   std::memcpy(signal_cleanup.folder, folder.c_str(), folder.size() + 1);
   std::memcpy(signal_cleanup.table, table.c_str(), table.size() + 1);
   signal_cleanup.scratch = scratch;
-  for (size_t i = 0; i < std::size(kEndingSignals); ++i) {
+  for (size_t i = 0; i < std::size(ending_signals); ++i) {
     struct sigaction now {};
-    if (::sigaction(kEndingSignals[i], nullptr, &now) != 0) continue;
+    if (::sigaction(ending_signals[i], nullptr, &now) != 0) continue;
     // A signal the program already handles (the window turns SIGINT and
     // SIGTERM into a quit, which ends the replay in order) is left to it.
     if (now.sa_handler != SIG_DFL || (now.sa_flags & SA_SIGINFO) != 0) continue;
     struct sigaction cleanup {};
     cleanup.sa_handler = remove_on_signal;
     sigemptyset(&cleanup.sa_mask);
-    for (const int other : kEndingSignals) sigaddset(&cleanup.sa_mask, other);
-    signal_cleanup.installed[i] = ::sigaction(kEndingSignals[i], &cleanup, nullptr) == 0;
+    for (const int other : ending_signals) sigaddset(&cleanup.sa_mask, other);
+    signal_cleanup.installed[i] = ::sigaction(ending_signals[i], &cleanup, nullptr) == 0;
   }
 }
 
 void remove_signal_cleanup() {
-  for (size_t i = 0; i < std::size(kEndingSignals); ++i) {
-    if (signal_cleanup.installed[i]) ::signal(kEndingSignals[i], SIG_DFL);
+  for (size_t i = 0; i < std::size(ending_signals); ++i) {
+    if (signal_cleanup.installed[i]) ::signal(ending_signals[i], SIG_DFL);
     signal_cleanup.installed[i] = false;
   }
   signal_cleanup.scratch = -1;
@@ -109,13 +109,15 @@ void ReplayScratch::remove_stale(const std::string& base) {
   std::error_code ec;
   for (std::filesystem::directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
-    if (name.compare(0, kPrefix.size(), kPrefix) != 0) continue;
+    if (name.compare(0, folder_prefix.size(), folder_prefix) != 0) continue;
     // orvane-replay-PID-XXXXXX: the game that made it.
-    const size_t dash = name.find('-', kPrefix.size());
-    if (dash == std::string::npos || dash == kPrefix.size() || dash > kPrefix.size() + 9) continue;
+    const size_t dash = name.find('-', folder_prefix.size());
+    if (dash == std::string::npos || dash == folder_prefix.size() ||
+        dash > folder_prefix.size() + 9)
+      continue;
     long pid = 0;
     bool digits = true;
-    for (size_t i = kPrefix.size(); i < dash; ++i) {
+    for (size_t i = folder_prefix.size(); i < dash; ++i) {
       digits = digits && name[i] >= '0' && name[i] <= '9';
       pid = pid * 10 + (name[i] - '0');
     }
@@ -142,7 +144,7 @@ bool ReplayScratch::enter(const std::string& table_name, const std::optional<std
   base = std::filesystem::absolute(base, ec);
   remove_stale(base.string());
   std::string pattern =
-      (base / (std::string(kPrefix) + std::to_string(::getpid()) + "-XXXXXX")).string();
+      (base / (std::string(folder_prefix) + std::to_string(::getpid()) + "-XXXXXX")).string();
   if (mkdtemp(pattern.data()) == nullptr) {
     error = "cannot make a scratch folder in " + excerpt(base.string(), 200) + ": " +
             std::strerror(errno);

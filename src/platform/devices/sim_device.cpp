@@ -15,17 +15,17 @@ namespace {
 
 // Simulated time is counted in whole microseconds, so a millisecond step
 // never drifts and a script's times are met exactly.
-constexpr int64_t kStepUs = 1000;
+constexpr int64_t step_us = 1000;
 
 // The script's and the limit's times are checked where they are read; a time
 // the program asks to wait until is held to the clock's range as well, so no
 // conversion leaves it.
-constexpr int64_t kLatestUs = int64_t{1} << 52;
+constexpr int64_t latest_us = int64_t{1} << 52;
 
 int64_t to_us(double seconds) {
   const double us = std::ceil(seconds * 1e6);
   if (!(us > 0)) return 0;
-  if (us >= static_cast<double>(kLatestUs)) return kLatestUs;
+  if (us >= static_cast<double>(latest_us)) return latest_us;
   return static_cast<int64_t>(us);
 }
 
@@ -65,12 +65,12 @@ bool SimDevice::offers_80_columns_in_mode_1() {
 }
 
 double SimDevice::read_time(const Screen&, DeviceAnswer& answer) {
-  advance_to(time_us_ + kStepUs, answer);
+  advance_to(time_us_ + step_us, answer);
   return now();
 }
 
 void SimDevice::collect_input(const Screen& picture, DeviceAnswer& answer) {
-  advance_to(time_us_ + kStepUs, answer);
+  advance_to(time_us_ + step_us, answer);
   if (answer.end_status) return;
   run_due_commands(picture, answer);
 }
@@ -94,7 +94,7 @@ void SimDevice::wait_for_input(WaitKind kind, double until, const Screen& pictur
   }
   // Nothing more will ever be pressed, and the program waits for a key.
   if (target < 0) {
-    answer.end_status = kScriptRanOut;
+    answer.end_status = script_ran_out;
     return;
   }
   if (target > time_us_) advance_to(target, answer);
@@ -105,7 +105,7 @@ void SimDevice::wait_for_input(WaitKind kind, double until, const Screen& pictur
 void SimDevice::advance_to(int64_t time_us, DeviceAnswer& answer) {
   if (time_us > limit_us_) {
     time_us_ = limit_us_;
-    answer.end_status = kTimeLimitReached;
+    answer.end_status = time_limit_reached;
     return;
   }
   time_us_ = time_us;

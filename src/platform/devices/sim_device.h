@@ -26,8 +26,8 @@ struct SimOptions {
 };
 
 // Exit statuses of a session the device ends itself.
-inline constexpr int kScriptRanOut = 3;
-inline constexpr int kTimeLimitReached = 4;
+inline constexpr int script_ran_out = 3;
+inline constexpr int time_limit_reached = 4;
 
 class SimDevice : public Device {
  public:

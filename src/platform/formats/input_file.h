@@ -14,7 +14,7 @@
 namespace orvane {
 
 // The largest key script or replay read: far beyond any session's.
-inline constexpr size_t kLargestInputFile = 16 * 1024 * 1024;
+inline constexpr size_t largest_input_file = 16 * 1024 * 1024;
 
 // A text as a message may show it: printable ASCII as it is, every other byte
 // as \xNN, and past `most` bytes cut, with the whole length said.
@@ -24,6 +24,6 @@ std::string excerpt(std::string_view text, size_t most = 40);
 // `most` of them; or none, with why in `why` ("cannot read the replay NAME:
 // ...", "NAME is a directory, not a replay"). `what` names the file's kind.
 std::optional<std::string> read_input_file(const std::string& path, std::string_view what,
-                                           std::string& why, size_t most = kLargestInputFile);
+                                           std::string& why, size_t most = largest_input_file);
 
 }  // namespace orvane

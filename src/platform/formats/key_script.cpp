@@ -19,34 +19,16 @@ struct NamedKey {
 
 // Ordinary keys carry their character and the PC's scan code; extended keys
 // a zero character and the scan code.
-constexpr std::array<NamedKey, 27> kNamedKeys{{
-    {"esc", {27, scan::kEscape}},
-    {"enter", {13, scan::kEnter}},
-    {"backspace", {8, scan::kBackspace}},
-    {"tab", {9, scan::kTab}},
-    {"space", {32, scan::kSpace}},
-    {"up", {0, scan::kUp}},
-    {"down", {0, scan::kDown}},
-    {"left", {0, scan::kLeft}},
-    {"right", {0, scan::kRight}},
-    {"home", {0, scan::kHome}},
-    {"end", {0, scan::kEnd}},
-    {"pgup", {0, scan::kPgUp}},
-    {"pgdn", {0, scan::kPgDn}},
-    {"ins", {0, scan::kIns}},
-    {"del", {0, scan::kDel}},
-    {"f1", {0, scan::kF1}},
-    {"f2", {0, scan::kF1 + 1}},
-    {"f3", {0, scan::kF1 + 2}},
-    {"f4", {0, scan::kF1 + 3}},
-    {"f5", {0, scan::kF1 + 4}},
-    {"f6", {0, scan::kF1 + 5}},
-    {"f7", {0, scan::kF1 + 6}},
-    {"f8", {0, scan::kF1 + 7}},
-    {"f9", {0, scan::kF1 + 8}},
-    {"f10", {0, scan::kF1 + 9}},
-    {"f11", {0, scan::kF11}},
-    {"f12", {0, scan::kF12}},
+constexpr std::array<NamedKey, 27> named_keys{{
+    {"esc", {27, scan::escape}}, {"enter", {13, scan::enter}}, {"backspace", {8, scan::backspace}},
+    {"tab", {9, scan::tab}},     {"space", {32, scan::space}}, {"up", {0, scan::up}},
+    {"down", {0, scan::down}},   {"left", {0, scan::left}},    {"right", {0, scan::right}},
+    {"home", {0, scan::home}},   {"end", {0, scan::end}},      {"pgup", {0, scan::pg_up}},
+    {"pgdn", {0, scan::pg_dn}},  {"ins", {0, scan::ins}},      {"del", {0, scan::del}},
+    {"f1", {0, scan::f1}},       {"f2", {0, scan::f1 + 1}},    {"f3", {0, scan::f1 + 2}},
+    {"f4", {0, scan::f1 + 3}},   {"f5", {0, scan::f1 + 4}},    {"f6", {0, scan::f1 + 5}},
+    {"f7", {0, scan::f1 + 6}},   {"f8", {0, scan::f1 + 7}},    {"f9", {0, scan::f1 + 8}},
+    {"f10", {0, scan::f1 + 9}},  {"f11", {0, scan::f11}},      {"f12", {0, scan::f12}},
 }};
 
 bool is_blank(char c) {
@@ -84,7 +66,7 @@ std::string_view trimmed(std::string_view text) {
 
 std::optional<double> seconds_of(std::string_view word) {
   const std::optional<double> value = decimal_number(word);
-  if (!value || *value < 0 || *value > kLatestScriptSeconds) return std::nullopt;
+  if (!value || *value < 0 || *value > latest_script_seconds) return std::nullopt;
   return value;
 }
 
@@ -98,7 +80,7 @@ std::string wait_command(std::string_view rest, ScriptCommand& c, double& last_w
   const std::optional<double> seconds = seconds_of(words[0]);
   if (!seconds) {
     return "not a number of seconds from 0 to " +
-           std::to_string(static_cast<int64_t>(kLatestScriptSeconds)) + ": " + excerpt(words[0]);
+           std::to_string(static_cast<int64_t>(latest_script_seconds)) + ": " + excerpt(words[0]);
   }
   if (*seconds < last_wait) return "wait goes back in time";
   last_wait = *seconds;
@@ -147,11 +129,11 @@ struct Command {
   std::string_view name;
   CommandParser parse;
 };
-constexpr Command kCommands[] = {{"wait", wait_command},
-                                 {"key", key_command},
-                                 {"type", type_command},
-                                 {"snap", snap_command},
-                                 {"text", text_command}};
+constexpr Command script_commands[] = {{"wait", wait_command},
+                                       {"key", key_command},
+                                       {"type", type_command},
+                                       {"snap", snap_command},
+                                       {"text", text_command}};
 
 }  // namespace
 
@@ -162,7 +144,7 @@ std::optional<PcKey> key_by_name(std::string_view name) {
     return std::nullopt;
   }
   const std::string wanted = lower(name);
-  for (const NamedKey& k : kNamedKeys) {
+  for (const NamedKey& k : named_keys) {
     if (k.name == wanted) return k.key;
   }
   return std::nullopt;
@@ -195,7 +177,7 @@ ScriptParse parse_key_script(std::string_view text) {
 
     ScriptCommand c;
     const Command* parser = nullptr;
-    for (const Command& candidate : kCommands) {
+    for (const Command& candidate : script_commands) {
       if (candidate.name == command) parser = &candidate;
     }
     if (parser == nullptr) return fail("unknown command: " + excerpt(command));

@@ -25,7 +25,7 @@ namespace orvane {
 
 // The latest time a script may name, in seconds: the longest a session's
 // clock can run (far beyond any time limit). Later ones are refused.
-inline constexpr double kLatestScriptSeconds = 4503599627.0;  // 2^52 microseconds
+inline constexpr double latest_script_seconds = 4503599627.0;  // 2^52 microseconds
 
 struct ScriptCommand {
   enum class Kind { wait, keys, snap, text };

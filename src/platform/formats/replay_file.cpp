@@ -11,10 +11,10 @@ namespace orvane {
 
 namespace {
 
-constexpr int16_t kModes[4] = {9, 2, 1, 0};
-constexpr char kHexDigits[] = "0123456789abcdef";
-constexpr uint32_t kMostRepeats = 1u << 30;
-constexpr size_t kMostScoreBytes = 1u << 20;
+constexpr int16_t modes[4] = {9, 2, 1, 0};
+constexpr char hex_digits[] = "0123456789abcdef";
+constexpr uint32_t most_repeats = 1u << 30;
+constexpr size_t most_score_bytes = 1u << 20;
 
 bool is_call_letter(char c) {
   switch (c) {
@@ -32,7 +32,7 @@ bool is_call_letter(char c) {
 }
 
 std::string hex_byte(uint8_t b) {
-  return {kHexDigits[b >> 4], kHexDigits[b & 15]};
+  return {hex_digits[b >> 4], hex_digits[b & 15]};
 }
 
 std::vector<std::string_view> words_of(std::string_view line) {
@@ -87,13 +87,13 @@ struct HeaderReader {
 
   bool magic(size_t n, std::string_view line) {
     const std::vector<std::string_view> w = words_of(line);
-    if (w.size() != 2 || w[0] != kReplayMagic) {
+    if (w.size() != 2 || w[0] != replay_magic) {
       error = line_error(n, "not a replay (it does not begin with \"orvane-replay\")");
       return false;
     }
-    if (w[1] != std::to_string(kReplayFormatVersion)) {
+    if (w[1] != std::to_string(replay_format_version)) {
       error = line_error(n, "a replay of format " + excerpt(w[1]) + "; this program plays " +
-                                "format " + std::to_string(kReplayFormatVersion) + " only");
+                                "format " + std::to_string(replay_format_version) + " only");
       return false;
     }
     return true;
@@ -115,7 +115,7 @@ struct HeaderReader {
     for (size_t i = 1; i < w.size(); ++i) {
       bool known = false;
       for (size_t m = 0; m < 4; ++m) {
-        if (w[i] == std::to_string(kModes[m])) known = header.offers_mode[m] = true;
+        if (w[i] == std::to_string(modes[m])) known = header.offers_mode[m] = true;
       }
       if (w[i] == "80") known = header.offers_80_columns_in_mode_1 = true;
       if (!known) return fail(n, "no such mode: " + excerpt(w[i]));
@@ -160,7 +160,7 @@ struct HeaderReader {
       return true;
     }
     const std::optional<int64_t> size =
-        w.size() >= 2 && w[0] == "scores" ? count_of(w[1], kMostScoreBytes) : std::nullopt;
+        w.size() >= 2 && w[0] == "scores" ? count_of(w[1], most_score_bytes) : std::nullopt;
     if (!size || w.size() > 3) return fail(n, "\"scores SIZE HEX\" or \"scores -\" expected");
     const std::string_view hex = w.size() == 3 ? w[2] : std::string_view{};
     if (hex.size() != static_cast<size_t>(*size) * 2) {
@@ -188,7 +188,8 @@ struct HeaderReader {
 int64_t replay_microseconds(double seconds) {
   if (!(seconds > 0)) return 0;
   const double us = std::nearbyint(seconds * 1e6);
-  return us >= static_cast<double>(kLongestReplayUs) ? kLongestReplayUs : static_cast<int64_t>(us);
+  return us >= static_cast<double>(longest_replay_us) ? longest_replay_us
+                                                      : static_cast<int64_t>(us);
 }
 
 double replay_seconds(int64_t microseconds) {
@@ -196,12 +197,12 @@ double replay_seconds(int64_t microseconds) {
 }
 
 bool is_game_picture_name(std::string_view name) {
-  constexpr std::string_view kStem = "orvane-", kEnd = ".png";
-  if (name.size() != kStem.size() + 3 + kEnd.size() || name.substr(0, kStem.size()) != kStem ||
-      name.substr(kStem.size() + 3) != kEnd) {
+  constexpr std::string_view stem = "orvane-", suffix = ".png";
+  if (name.size() != stem.size() + 3 + suffix.size() || name.substr(0, stem.size()) != stem ||
+      name.substr(stem.size() + 3) != suffix) {
     return false;
   }
-  const std::string_view digits = name.substr(kStem.size(), 3);
+  const std::string_view digits = name.substr(stem.size(), 3);
   for (const char c : digits) {
     if (c < '0' || c > '9') return false;
   }
@@ -210,17 +211,17 @@ bool is_game_picture_name(std::string_view name) {
 
 uint64_t most_replay_calls(int64_t length_us) {
   // At most 2^52 microseconds: the product keeps well inside 64 bits.
-  return kCallsOfNoTime +
-         kMostCallsPerMillisecond * static_cast<uint64_t>(std::max<int64_t>(length_us, 0)) / 1000;
+  return calls_of_no_time +
+         most_calls_per_millisecond * static_cast<uint64_t>(std::max<int64_t>(length_us, 0)) / 1000;
 }
 
 std::string replay_header_text(const ReplayHeader& h) {
-  std::string text = std::string(kReplayMagic) + " " + std::to_string(kReplayFormatVersion) + "\n";
+  std::string text = std::string(replay_magic) + " " + std::to_string(replay_format_version) + "\n";
   text +=
       "program " + (h.program_version.empty() ? std::string("unknown") : h.program_version) + "\n";
   text += "adapter";
   for (size_t m = 0; m < 4; ++m) {
-    if (h.offers_mode[m]) text += " " + std::to_string(kModes[m]);
+    if (h.offers_mode[m]) text += " " + std::to_string(modes[m]);
   }
   if (h.offers_80_columns_in_mode_1) text += " 80";
   text += "\ndevice";
@@ -275,7 +276,7 @@ void ReplayWriter::end_repetition() {
 
 void ReplayWriter::add_plain(const std::string& line) {
   if (period_ > 0) {
-    if (times_ < kMostRepeats && line == recent_[recent_.size() - period_ + phase_]) {
+    if (times_ < most_repeats && line == recent_[recent_.size() - period_ + phase_]) {
       held_.push_back(line);
       if (++phase_ == period_) {
         ++times_;
@@ -409,7 +410,7 @@ bool ReplayReader::picture_line(std::string_view line, ReplayRecord& record) {
 bool ReplayReader::repetition_line(std::string_view line, ReplayRecord& record) {
   const std::vector<std::string_view> w = words_of(line);
   const std::optional<int64_t> lines = w.size() == 3 ? count_of(w[1], 2) : std::nullopt;
-  const std::optional<int64_t> times = w.size() == 3 ? count_of(w[2], kMostRepeats) : std::nullopt;
+  const std::optional<int64_t> times = w.size() == 3 ? count_of(w[2], most_repeats) : std::nullopt;
   bool plain =
       lines && *lines >= 1 && times && *times >= 1 && records_ >= static_cast<size_t>(*lines);
   for (size_t i = 0; plain && i < static_cast<size_t>(*lines); ++i) plain = plain_[1 - i];
@@ -433,14 +434,14 @@ bool ReplayReader::call_line(std::string_view line, ReplayRecord& r) {
   size_t next = 1;
   if (r.call == ReplayCall::read_time) {
     const std::optional<int64_t> delta =
-        w.size() > 1 ? count_of(w[1], kLongestReplayUs) : std::nullopt;
+        w.size() > 1 ? count_of(w[1], longest_replay_us) : std::nullopt;
     if (!delta) return fail(line_, "a clock reading needs its microseconds since the one before");
     r.delta_us = *delta;
     next = 2;
   }
   if (next < w.size()) {
     const std::optional<int64_t> stamp =
-        w[next][0] == '@' ? count_of(w[next].substr(1), kLongestReplayUs) : std::nullopt;
+        w[next][0] == '@' ? count_of(w[next].substr(1), longest_replay_us) : std::nullopt;
     if (!stamp) {
       return fail(line_, "what a call brought begins with @ and its time: " + excerpt(w[next]));
     }
@@ -470,7 +471,7 @@ bool ReplayReader::call_line(std::string_view line, ReplayRecord& r) {
 namespace {
 
 int64_t saturated_sum(int64_t a, int64_t b) {
-  return a >= kLongestReplayUs - b ? kLongestReplayUs : a + b;
+  return a >= longest_replay_us - b ? longest_replay_us : a + b;
 }
 
 }  // namespace
@@ -480,19 +481,20 @@ ReplayParse parse_replay(std::string text) {
   ReplayLog& log = result.log;
   HeaderReader header{log.header, {}};
   using Step = bool (HeaderReader::*)(size_t, std::string_view);
-  constexpr Step kHeader[] = {&HeaderReader::magic,  &HeaderReader::program, &HeaderReader::adapter,
-                              &HeaderReader::device, &HeaderReader::start,   &HeaderReader::scores};
-  constexpr size_t kHeaderLines = sizeof kHeader / sizeof kHeader[0];
+  constexpr Step header_steps[] = {&HeaderReader::magic,   &HeaderReader::program,
+                                   &HeaderReader::adapter, &HeaderReader::device,
+                                   &HeaderReader::start,   &HeaderReader::scores};
+  constexpr size_t header_lines = sizeof header_steps / sizeof header_steps[0];
 
   size_t at = 0;
-  for (size_t n = 1; n <= kHeaderLines; ++n) {
+  for (size_t n = 1; n <= header_lines; ++n) {
     const size_t end = text.find('\n', at);
     // A last line without its line end was cut while it was written.
     if (end == std::string::npos) {
       result.error = line_error(n, "the file ends inside its header");
       return result;
     }
-    if (!(header.*kHeader[n - 1])(n, std::string_view(text).substr(at, end - at))) {
+    if (!(header.*header_steps[n - 1])(n, std::string_view(text).substr(at, end - at))) {
       result.error = header.error;
       return result;
     }
@@ -500,7 +502,7 @@ ReplayParse parse_replay(std::string text) {
   }
   text.erase(0, at);
   log.body = std::move(text);
-  log.body_line = kHeaderLines + 1;
+  log.body_line = header_lines + 1;
 
   // Every line read once before the replay plays: a damaged one is refused
   // now, and what the file claims is weighed against its length.
@@ -515,8 +517,8 @@ ReplayParse parse_replay(std::string text) {
       int64_t round_us = recent_us[1];
       if (r.repeat_lines == 2) round_us = saturated_sum(round_us, recent_us[0]);
       step_us = round_us == 0 ? 0
-                : round_us >= kLongestReplayUs / int64_t{r.repeat_times}
-                    ? kLongestReplayUs
+                : round_us >= longest_replay_us / int64_t{r.repeat_times}
+                    ? longest_replay_us
                     : round_us * int64_t{r.repeat_times};
     } else {
       recent_us[0] = recent_us[1];

@@ -35,10 +35,10 @@
 
 namespace orvane {
 
-inline constexpr int kReplayFormatVersion = 1;
-inline constexpr std::string_view kReplayMagic = "orvane-replay";
+inline constexpr int replay_format_version = 1;
+inline constexpr std::string_view replay_magic = "orvane-replay";
 // Far beyond any session: a reading never goes past it.
-inline constexpr int64_t kLongestReplayUs = int64_t{1} << 52;
+inline constexpr int64_t longest_replay_us = int64_t{1} << 52;
 
 // What the device told the program once, at the start, and what the session
 // found on disk.
@@ -181,8 +181,8 @@ struct ReplayParse {
 // as its calls take real time; and a session makes some calls that take no
 // recorded time (a first start's loading, the title's strokes). A file that
 // claims more is no session, and its repetitions are not played.
-inline constexpr uint64_t kMostCallsPerMillisecond = 16;
-inline constexpr uint64_t kCallsOfNoTime = uint64_t{1} << 24;
+inline constexpr uint64_t most_calls_per_millisecond = 16;
+inline constexpr uint64_t calls_of_no_time = uint64_t{1} << 24;
 uint64_t most_replay_calls(int64_t length_us);
 
 // Reads a replay file's bytes. A file of another format or version, with a

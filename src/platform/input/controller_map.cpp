@@ -9,19 +9,19 @@ namespace orvane {
 namespace {
 
 // Keys by direction, 1 to 8.
-constexpr uint8_t kDirectionScans[9] = {0,          scan::kRight, scan::kPgUp,
-                                        scan::kUp,  scan::kHome,  scan::kLeft,
-                                        scan::kEnd, scan::kDown,  scan::kPgDn};
+constexpr uint8_t direction_scans[9] = {0,         scan::right, scan::pg_up,
+                                        scan::up,  scan::home,  scan::left,
+                                        scan::end, scan::down,  scan::pg_dn};
 
 // 0 none, else 1 to 8 from the two axes' signs (dx right, dy up).
 int direction_of(int dx, int dy) {
-  constexpr int kByAxes[3][3] = {
+  constexpr int by_axes[3][3] = {
       // dx -1, 0, +1
       {6, 7, 8},  // dy -1: down
       {5, 0, 1},  // dy 0
       {4, 3, 2},  // dy +1: up
   };
-  return kByAxes[dy + 1][dx + 1];
+  return by_axes[dy + 1][dx + 1];
 }
 
 }  // namespace
@@ -33,7 +33,7 @@ int pad_direction(bool up, bool down, bool left, bool right) {
 
 int stick_direction(int x, int y) {
   const long ax = std::labs(x), ay = std::labs(y);
-  if (ax * ax + ay * ay <= long{kStickDeadZone} * kStickDeadZone) return 0;
+  if (ax * ax + ay * ay <= long{stick_dead_zone} * stick_dead_zone) return 0;
   // Eight sectors of 45 degrees: an axis counts when the stick is within
   // 67.5 degrees of it, tan(22.5 degrees) = 0.41421356.
   const int dx = ax * 100000 > ay * 41421 ? (x > 0 ? 1 : -1) : 0;
@@ -43,55 +43,55 @@ int stick_direction(int x, int y) {
 
 PcKey direction_key(int direction) {
   if (direction < 1 || direction > 8) return PcKey{};
-  return PcKey{0, kDirectionScans[direction]};
+  return PcKey{0, direction_scans[direction]};
 }
 
 std::optional<PcKey> button_key(int button) {
   switch (button) {
-    case pad::kA:
-      return PcKey{'Y', scan::kLetters['Y' - 'A']};
-    case pad::kB:
-      return PcKey{'N', scan::kLetters['N' - 'A']};
-    case pad::kBack:
-    case pad::kStart:
-      return PcKey{27, scan::kEscape};
-    case pad::kDPadUp:
-    case pad::kDPadDown:
-    case pad::kDPadLeft:
-    case pad::kDPadRight:
-    case pad::kGuide:
+    case pad::a:
+      return PcKey{'Y', scan::letters['Y' - 'A']};
+    case pad::b:
+      return PcKey{'N', scan::letters['N' - 'A']};
+    case pad::back:
+    case pad::start:
+      return PcKey{27, scan::escape};
+    case pad::d_pad_up:
+    case pad::d_pad_down:
+    case pad::d_pad_left:
+    case pad::d_pad_right:
+    case pad::guide:
       return std::nullopt;
     default:
-      if (button < 0 || button >= pad::kButtonCount) return std::nullopt;
-      return PcKey{0, scan::kPadCentre};
+      if (button < 0 || button >= pad::button_count) return std::nullopt;
+      return PcKey{0, scan::pad_centre};
   }
 }
 
 int standard_gamepad_button(int index) {
-  constexpr int kStandard[] = {
-      pad::kA,
-      pad::kB,
-      pad::kX,
-      pad::kY,
-      pad::kLeftShoulder,
-      pad::kRightShoulder,
-      pad::kNoButton,
-      pad::kNoButton,
-      pad::kBack,
-      pad::kStart,
-      pad::kLeftStick,
-      pad::kRightStick,
-      pad::kDPadUp,
-      pad::kDPadDown,
-      pad::kDPadLeft,
-      pad::kDPadRight,
-      pad::kGuide,
-      pad::kTouchpad,
+  constexpr int standard[] = {
+      pad::a,
+      pad::b,
+      pad::x,
+      pad::y,
+      pad::left_shoulder,
+      pad::right_shoulder,
+      pad::no_button,
+      pad::no_button,
+      pad::back,
+      pad::start,
+      pad::left_stick,
+      pad::right_stick,
+      pad::d_pad_up,
+      pad::d_pad_down,
+      pad::d_pad_left,
+      pad::d_pad_right,
+      pad::guide,
+      pad::touchpad,
   };
-  if (index < 0) return pad::kNoButton;
+  if (index < 0) return pad::no_button;
   // A pad's further buttons, past the standard ones, are buttons all the same.
-  if (index >= static_cast<int>(std::size(kStandard))) return pad::kMisc1;
-  return kStandard[index];
+  if (index >= static_cast<int>(std::size(standard))) return pad::misc1;
+  return standard[index];
 }
 
 int16_t standard_gamepad_axis(double value) {
@@ -103,16 +103,16 @@ int16_t standard_gamepad_axis(double value) {
 
 void PadSteering::button(int button, bool down) {
   switch (button) {
-    case pad::kDPadUp:
+    case pad::d_pad_up:
       up_ = down;
       break;
-    case pad::kDPadDown:
+    case pad::d_pad_down:
       down_ = down;
       break;
-    case pad::kDPadLeft:
+    case pad::d_pad_left:
       left_ = down;
       break;
-    case pad::kDPadRight:
+    case pad::d_pad_right:
       right_ = down;
       break;
     default:
@@ -121,8 +121,8 @@ void PadSteering::button(int button, bool down) {
 }
 
 void PadSteering::axis(int axis, int16_t value) {
-  if (axis == pad::kLeftX) x_ = value;
-  if (axis == pad::kLeftY) y_ = value;
+  if (axis == pad::left_x) x_ = value;
+  if (axis == pad::left_y) y_ = value;
 }
 
 int PadSteering::direction() const {

@@ -25,16 +25,16 @@
 namespace orvane {
 
 namespace pad {
-inline constexpr int kA = 0, kB = 1, kX = 2, kY = 3, kBack = 4, kGuide = 5, kStart = 6,
-                     kLeftStick = 7, kRightStick = 8, kLeftShoulder = 9, kRightShoulder = 10,
-                     kDPadUp = 11, kDPadDown = 12, kDPadLeft = 13, kDPadRight = 14, kMisc1 = 15,
-                     kTouchpad = 20, kButtonCount = 21, kNoButton = -1;
-inline constexpr int kLeftX = 0, kLeftY = 1, kRightX = 2, kRightY = 3, kTriggerLeft = 4,
-                     kTriggerRight = 5;
+inline constexpr int a = 0, b = 1, x = 2, y = 3, back = 4, guide = 5, start = 6, left_stick = 7,
+                     right_stick = 8, left_shoulder = 9, right_shoulder = 10, d_pad_up = 11,
+                     d_pad_down = 12, d_pad_left = 13, d_pad_right = 14, misc1 = 15, touchpad = 20,
+                     button_count = 21, no_button = -1;
+inline constexpr int left_x = 0, left_y = 1, right_x = 2, right_y = 3, trigger_left = 4,
+                     trigger_right = 5;
 }  // namespace pad
 
 // The left stick counts as centred within this much of its 32767 either way.
-inline constexpr int kStickDeadZone = 8000;
+inline constexpr int stick_dead_zone = 8000;
 
 // A direction as the keypad lays them out round its centre key: 0 none, then
 // 1 right, 2 up and right, 3 up, 4 up and left, 5 left, 6 down and left,
@@ -48,7 +48,7 @@ PcKey direction_key(int direction);
 std::optional<PcKey> button_key(int button);
 
 // The browser's Gamepad API, in its standard layout: the button of a button
-// index (kNoButton for the triggers, which the controller API has as axes and
+// index (no_button for the triggers, which the controller API has as axes and
 // which steer nothing, as in the window), and an axis's -1 to 1 as the
 // controller API's -32768 to 32767.
 int standard_gamepad_button(int index);

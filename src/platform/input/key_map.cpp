@@ -13,7 +13,7 @@ constexpr KeyMeaning pc_key(uint8_t code, uint8_t scan) {
 constexpr KeyMeaning extended(uint8_t scan) {
   return pc_key(0, scan);
 }
-constexpr KeyMeaning kNothing{};
+constexpr KeyMeaning nothing{};
 
 // One key of the numeric keypad: the digit it types with Num Lock on, and the
 // extended key it is with Num Lock off (scan 0: none, as keypad 5).
@@ -25,17 +25,17 @@ struct KeypadKey {
 
 // The keypad's keys that Num Lock changes, or nullptr.
 const KeypadKey* keypad_key(SDL_Scancode scancode) {
-  static constexpr KeypadKey k1{'1', scan::kEnd, scan::kEnd};
-  static constexpr KeypadKey k2{'2', scan::kDown, scan::kDown};
-  static constexpr KeypadKey k3{'3', scan::kPgDn, scan::kPgDn};
-  static constexpr KeypadKey k4{'4', scan::kLeft, scan::kLeft};
-  static constexpr KeypadKey k5{'5', scan::kPadCentre, 0};
-  static constexpr KeypadKey k6{'6', scan::kRight, scan::kRight};
-  static constexpr KeypadKey k7{'7', scan::kHome, scan::kHome};
-  static constexpr KeypadKey k8{'8', scan::kUp, scan::kUp};
-  static constexpr KeypadKey k9{'9', scan::kPgUp, scan::kPgUp};
-  static constexpr KeypadKey k0{'0', scan::kIns, scan::kIns};
-  static constexpr KeypadKey kPoint{'.', scan::kDel, scan::kDel};
+  static constexpr KeypadKey k1{'1', scan::end, scan::end};
+  static constexpr KeypadKey k2{'2', scan::down, scan::down};
+  static constexpr KeypadKey k3{'3', scan::pg_dn, scan::pg_dn};
+  static constexpr KeypadKey k4{'4', scan::left, scan::left};
+  static constexpr KeypadKey k5{'5', scan::pad_centre, 0};
+  static constexpr KeypadKey k6{'6', scan::right, scan::right};
+  static constexpr KeypadKey k7{'7', scan::home, scan::home};
+  static constexpr KeypadKey k8{'8', scan::up, scan::up};
+  static constexpr KeypadKey k9{'9', scan::pg_up, scan::pg_up};
+  static constexpr KeypadKey k0{'0', scan::ins, scan::ins};
+  static constexpr KeypadKey point{'.', scan::del, scan::del};
   switch (scancode) {
     case SDL_SCANCODE_KP_1:
       return &k1;
@@ -58,7 +58,7 @@ const KeypadKey* keypad_key(SDL_Scancode scancode) {
     case SDL_SCANCODE_KP_0:
       return &k0;
     case SDL_SCANCODE_KP_PERIOD:
-      return &kPoint;
+      return &point;
     default:
       return nullptr;
   }
@@ -68,52 +68,52 @@ const KeypadKey* keypad_key(SDL_Scancode scancode) {
 KeyMeaning fixed_key(SDL_Scancode scancode, uint16_t modifiers) {
   switch (scancode) {
     case SDL_SCANCODE_ESCAPE:
-      return pc_key(27, scan::kEscape);
+      return pc_key(27, scan::escape);
     case SDL_SCANCODE_RETURN:
     case SDL_SCANCODE_KP_ENTER:
-      return pc_key(13, scan::kEnter);
+      return pc_key(13, scan::enter);
     case SDL_SCANCODE_BACKSPACE:
-      return pc_key(8, scan::kBackspace);
+      return pc_key(8, scan::backspace);
     // Shift+Tab is the PC's extended "back tab".
     case SDL_SCANCODE_TAB:
-      return (modifiers & KMOD_SHIFT) ? extended(scan::kTab) : pc_key(9, scan::kTab);
+      return (modifiers & KMOD_SHIFT) ? extended(scan::tab) : pc_key(9, scan::tab);
     case SDL_SCANCODE_UP:
-      return extended(scan::kUp);
+      return extended(scan::up);
     case SDL_SCANCODE_DOWN:
-      return extended(scan::kDown);
+      return extended(scan::down);
     case SDL_SCANCODE_LEFT:
-      return extended(scan::kLeft);
+      return extended(scan::left);
     case SDL_SCANCODE_RIGHT:
-      return extended(scan::kRight);
+      return extended(scan::right);
     case SDL_SCANCODE_HOME:
-      return extended(scan::kHome);
+      return extended(scan::home);
     case SDL_SCANCODE_END:
-      return extended(scan::kEnd);
+      return extended(scan::end);
     case SDL_SCANCODE_PAGEUP:
-      return extended(scan::kPgUp);
+      return extended(scan::pg_up);
     case SDL_SCANCODE_PAGEDOWN:
-      return extended(scan::kPgDn);
+      return extended(scan::pg_dn);
     case SDL_SCANCODE_INSERT:
-      return extended(scan::kIns);
+      return extended(scan::ins);
     case SDL_SCANCODE_DELETE:
-      return extended(scan::kDel);
+      return extended(scan::del);
     case SDL_SCANCODE_F11:
-      return extended(scan::kF11);
+      return extended(scan::f11);
     case SDL_SCANCODE_F12:
-      return extended(scan::kF12);
+      return extended(scan::f12);
     case SDL_SCANCODE_KP_PLUS:
-      return pc_key('+', scan::kPadPlus);
+      return pc_key('+', scan::pad_plus);
     case SDL_SCANCODE_KP_MINUS:
-      return pc_key('-', scan::kPadMinus);
+      return pc_key('-', scan::pad_minus);
     case SDL_SCANCODE_KP_MULTIPLY:
-      return pc_key('*', scan::kPadTimes);
+      return pc_key('*', scan::pad_times);
     case SDL_SCANCODE_KP_DIVIDE:
-      return pc_key('/', scan::kPadDivide);
+      return pc_key('/', scan::pad_divide);
     default:
       break;
   }
   if (scancode >= SDL_SCANCODE_F1 && scancode <= SDL_SCANCODE_F10) {
-    return extended(static_cast<uint8_t>(scan::kF1 + (scancode - SDL_SCANCODE_F1)));
+    return extended(static_cast<uint8_t>(scan::f1 + (scancode - SDL_SCANCODE_F1)));
   }
   return KeyMeaning{KeyAction::text, {}};
 }
@@ -153,16 +153,16 @@ KeyMeaning map_key(SDL_Keycode keycode, SDL_Scancode scancode, uint16_t modifier
   if (alt && (scancode == SDL_SCANCODE_RETURN || scancode == SDL_SCANCODE_KP_ENTER)) {
     return KeyMeaning{KeyAction::toggle_fullscreen, {}};
   }
-  if (is_modifier_or_lock(scancode)) return kNothing;
+  if (is_modifier_or_lock(scancode)) return nothing;
   // The PC's Alt combinations are keys this game never reads. The right Alt
   // is left alone: on many layouts it is AltGr, which types characters.
-  if (modifiers & KMOD_LALT) return kNothing;
+  if (modifiers & KMOD_LALT) return nothing;
 
   if (const KeypadKey* pad = keypad_key(scancode)) {
     // Shift turns Num Lock round for the keypad, as on the PC.
     const bool digits = ((modifiers & KMOD_NUM) != 0) != ((modifiers & KMOD_SHIFT) != 0);
     if (digits) return pc_key(static_cast<uint8_t>(pad->digit), pad->scan);
-    return pad->cursor_scan != 0 ? extended(pad->cursor_scan) : kNothing;
+    return pad->cursor_scan != 0 ? extended(pad->cursor_scan) : nothing;
   }
 
   const KeyMeaning fixed = fixed_key(scancode, modifiers);
@@ -174,11 +174,11 @@ KeyMeaning map_key(SDL_Keycode keycode, SDL_Scancode scancode, uint16_t modifier
       const auto letter = static_cast<uint8_t>(keycode - SDLK_a);
       uint8_t letter_scan = 0;
       if (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z) {
-        letter_scan = scan::kLetters[scancode - SDL_SCANCODE_A];
+        letter_scan = scan::letters[scancode - SDL_SCANCODE_A];
       }
       return pc_key(static_cast<uint8_t>(letter + 1), letter_scan);
     }
-    return kNothing;
+    return nothing;
   }
   return fixed;
 }

@@ -6,7 +6,7 @@ void Typematic::pressed(HeldKey held, std::optional<PcKey> key, double time) {
   held_ = true;
   held_key_ = held;
   key_ = key;
-  next_ = time + kRepeatDelay;
+  next_ = time + repeat_delay;
 }
 
 void Typematic::typed(PcKey key) {
@@ -19,7 +19,7 @@ void Typematic::released(HeldKey held) {
 
 std::optional<PcKey> Typematic::due(double now) {
   if (!held_ || !key_ || now < next_) return std::nullopt;
-  next_ += kRepeatInterval;
+  next_ += repeat_interval;
   return key_;
 }
 

@@ -12,8 +12,8 @@
 
 namespace orvane {
 
-inline constexpr double kRepeatDelay = 0.5;     // seconds held before the first repeat
-inline constexpr double kRepeatInterval = 0.1;  // seconds between repeats
+inline constexpr double repeat_delay = 0.5;     // seconds held before the first repeat
+inline constexpr double repeat_interval = 0.1;  // seconds between repeats
 
 // Which physical key is held: a keyboard's scan code, or a place on a game
 // controller (pad_held_key).

@@ -9,20 +9,20 @@
 namespace orvane {
 
 int64_t current_tick(Platform& pc) {
-  return pc.clock.start_tick + static_cast<int64_t>(std::floor(device_time(pc) * kTicksPerSecond));
+  return pc.clock.start_tick + static_cast<int64_t>(std::floor(device_time(pc) * ticks_per_second));
 }
 
 double tick_time(const Platform& pc, int64_t tick) {
   // A millionth of a tick past the boundary, so that the time converted back
   // lands inside the tick and not a rounding error before it.
-  return (static_cast<double>(tick - pc.clock.start_tick) + 1e-6) / kTicksPerSecond;
+  return (static_cast<double>(tick - pc.clock.start_tick) + 1e-6) / ticks_per_second;
 }
 
 namespace {
 
 float seconds_of_day(int64_t tick) {
-  const int64_t of_day = tick % kTicksPerDay;
-  const double hundredths = round_half_even(static_cast<double>(of_day) / kTicksPerSecond * 100.0);
+  const int64_t of_day = tick % ticks_per_day;
+  const double hundredths = round_half_even(static_cast<double>(of_day) / ticks_per_second * 100.0);
   return static_cast<float>(hundredths / 100.0);
 }
 

@@ -8,8 +8,8 @@ namespace orvane {
 struct Platform;
 
 // The system tick: 1193182 / 65536 ticks a second, 1573040 ticks a day.
-inline constexpr double kTicksPerSecond = 1193182.0 / 65536.0;
-inline constexpr int32_t kTicksPerDay = 1573040;
+inline constexpr double ticks_per_second = 1193182.0 / 65536.0;
+inline constexpr int32_t ticks_per_day = 1573040;
 
 // The ticks counted since the midnight before the program started: grows
 // without bound, so waits measured in it pass midnight unharmed.

@@ -41,8 +41,8 @@ std::string pc_characters(std::string_view utf8) {
       continue;
     }
     // The PC's upper half: accented letters, currency, signs, box drawing.
-    for (size_t code = 0x80; code < kCp437ToUnicode.size(); ++code) {
-      if (kCp437ToUnicode[code] == point) {
+    for (size_t code = 0x80; code < cp437_to_unicode.size(); ++code) {
+      if (cp437_to_unicode[code] == point) {
         codes.push_back(static_cast<char>(code));
         break;
       }

@@ -14,7 +14,7 @@ bool is_mode_code(int16_t mode) {
 }  // namespace
 
 int16_t set_display_mode(Platform& pc, int16_t mode) {
-  if (!is_mode_code(mode) || !pc.device.offers_mode(mode)) return kNoSuchMode;
+  if (!is_mode_code(mode) || !pc.device.offers_mode(mode)) return no_such_mode;
   reset_screen(pc.screen, mode);
   return 0;
 }
@@ -23,19 +23,15 @@ int16_t set_text_width(Platform& pc, int16_t columns) {
   const ModeInfo& info = pc.screen.info;
   if (columns == info.text_columns) return 0;
   if (columns == 80 && info.mode == 1) {
-    if (!pc.device.offers_80_columns_in_mode_1()) return kNoSuchMode;
+    if (!pc.device.offers_80_columns_in_mode_1()) return no_such_mode;
     reset_screen(pc.screen, 2);
     return 0;
   }
-  return kNoSuchMode;
+  return no_such_mode;
 }
 
 void clear_screen(Platform& pc) {
   reset_screen(pc.screen, pc.screen.info.mode);
-}
-
-void present_picture(Platform& pc) {
-  present_screen(pc);
 }
 
 }  // namespace orvane

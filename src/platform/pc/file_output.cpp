@@ -22,14 +22,14 @@ namespace orvane {
 
 namespace {
 
-using reading::kCtrlZ;
-using reading::kReadWindow;
+using reading::ctrl_z;
+using reading::read_window;
 
 // A save's temporary is the target's name, six random letters or digits and
 // this ending ("ORVSA$4.DAT.k3Jd9Q.new"): a name no player gives a file, made
 // exclusively, so nothing that lies beside the table is ever taken for it.
-constexpr std::string_view kTempSuffix = ".new";
-constexpr size_t kTempRandomLength = 6;
+constexpr std::string_view temp_suffix = ".new";
+constexpr size_t temp_random_length = 6;
 
 // The stale temporaries of the player's own interrupted saves beside the
 // target go; the caller holds the lock, so none of them is a save going on.
@@ -61,8 +61,8 @@ void ignore_file_size_signal() {
 int make_temp(Platform& pc, const struct stat* old) {
   OpenFile& f = pc.file;
   std::string path =
-      f.target + "." + std::string(kTempRandomLength, 'X') + std::string(kTempSuffix);
-  const int fd = ::mkostemps(path.data(), static_cast<int>(kTempSuffix.size()), O_CLOEXEC);
+      f.target + "." + std::string(temp_random_length, 'X') + std::string(temp_suffix);
+  const int fd = ::mkostemps(path.data(), static_cast<int>(temp_suffix.size()), O_CLOEXEC);
   if (fd < 0) {
     const int error = errno;
     if (error == EACCES || error == EPERM) return error;
@@ -95,10 +95,12 @@ int make_temp(Platform& pc, const struct stat* old) {
   return refused;
 }
 
+}  // namespace
+
 // A save of the target: it must be writable, as a write-protected score file
 // refuses the save as it would on the PC; the temporary is made at once, so a
 // save that cannot be made fails before any record is written.
-void open_save(Platform& pc) {
+void open_output(Platform& pc) {
   OpenFile& f = pc.file;
   ignore_file_size_signal();
   f.target = followed_target(pc, f.name);
@@ -112,14 +114,12 @@ void open_save(Platform& pc) {
   f.mode = OpenFile::Mode::output;
 }
 
-}  // namespace
-
 void open_append(Platform& pc) {
   OpenFile& f = pc.file;
   ignore_file_size_signal();
   f.target = followed_target(pc, f.name);
-  constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-  f.fd = ::open(f.target.c_str(), O_RDWR | O_CREAT | O_EXCL | kFlags, 0666);
+  constexpr int flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+  f.fd = ::open(f.target.c_str(), O_RDWR | O_CREAT | O_EXCL | flags, 0666);
   const bool created = f.fd >= 0;
   if (f.fd < 0 && errno == EEXIST) f.fd = open_existing(f.target, O_RDWR);
   if (f.fd < 0) open_failure(pc, errno, "");
@@ -171,7 +171,7 @@ void sync_file(Platform& pc, int fd) {
 void commit_by_rename(Platform& pc) {
   OpenFile& f = pc.file;
   if (f.mode == OpenFile::Mode::append) {
-    char buffer[kReadWindow];
+    char buffer[read_window];
     for (;;) {
       const ssize_t got = ::read(f.fd, buffer, sizeof buffer);
       if (got < 0 && errno == EINTR) continue;
@@ -214,7 +214,7 @@ void commit_in_place(Platform& pc) {
     return;
   }
   std::string bytes = f.pending;
-  if (bytes.size() < old_size) bytes += kCtrlZ;
+  if (bytes.size() < old_size) bytes += ctrl_z;
   std::string old(bytes.size(), '\0');
   const ssize_t kept = ::pread(f.fd, old.data(), old.size(), 0);
   old.resize(kept > 0 ? static_cast<size_t>(kept) : 0);
@@ -230,9 +230,11 @@ void commit_in_place(Platform& pc) {
   sync_file(pc, f.fd);
 }
 
+}  // namespace
+
 // A save is complete: written through its temporary, or in place when the
 // target's directory lets the player make none beside it.
-void commit_save(Platform& pc) {
+void commit_output(Platform& pc) {
   OpenFile& f = pc.file;
   if (f.mode == OpenFile::Mode::append && f.pending.empty()) return;
   if (f.mode == OpenFile::Mode::append) {
@@ -247,30 +249,20 @@ void commit_save(Platform& pc) {
   }
 }
 
-}  // namespace
-
 bool is_save_temporary(std::string_view file_name, std::string_view target_name) {
-  const size_t length = target_name.size() + 1 + kTempRandomLength + kTempSuffix.size();
+  const size_t length = target_name.size() + 1 + temp_random_length + temp_suffix.size();
   if (file_name.size() != length || file_name.substr(0, target_name.size()) != target_name ||
-      file_name[target_name.size()] != '.' || !file_name.ends_with(kTempSuffix)) {
+      file_name[target_name.size()] != '.' || !file_name.ends_with(temp_suffix)) {
     return false;
   }
-  const std::string_view random = file_name.substr(target_name.size() + 1, kTempRandomLength);
+  const std::string_view random = file_name.substr(target_name.size() + 1, temp_random_length);
   return std::all_of(random.begin(), random.end(), [](char c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
   });
 }
 
-void open_output(Platform& pc) {
-  open_save(pc);
-}
-
 void write_output(Platform& pc, std::string_view bytes) {
   pc.file.pending += bytes;
-}
-
-void commit_output(Platform& pc) {
-  commit_save(pc);
 }
 
 void abandon_output(OpenFile& f) {

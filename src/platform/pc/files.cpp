@@ -22,8 +22,8 @@ namespace orvane {
 namespace {
 
 // A game waiting for another's save says so after this long.
-constexpr auto kWaitBeforeTelling = std::chrono::milliseconds(1000);
-constexpr long kLockRetryNanoseconds = 10'000'000;
+constexpr auto wait_before_telling = std::chrono::milliseconds(1000);
+constexpr long lock_retry_nanoseconds = 10'000'000;
 
 OpenFile& file_for_reading(Platform& pc) {
   OpenFile& f = pc.file;
@@ -44,13 +44,13 @@ OpenFile& file_for_writing(Platform& pc) {
 }
 
 void rest_a_moment() {
-  timespec pause{0, kLockRetryNanoseconds};
+  timespec pause{0, lock_retry_nanoseconds};
   ::nanosleep(&pause, nullptr);
 }
 
 // The open input file's bytes, a window at a time.
 void fill(ReadBuffer& b, int fd) {
-  if (b.bytes.size() != reading::kReadWindow) b.bytes.resize(reading::kReadWindow);
+  if (b.bytes.size() != reading::read_window) b.bytes.resize(reading::read_window);
   b.begin = b.end = 0;
   ssize_t got = 0;
   do {
@@ -64,7 +64,7 @@ void fill(ReadBuffer& b, int fd) {
   // Some editors end a text file with Ctrl-Z: the data ends there, and
   // nothing after it is read.
   const std::string_view fresh(b.bytes.data(), static_cast<size_t>(got));
-  const size_t stop = fresh.find(reading::kCtrlZ);
+  const size_t stop = fresh.find(reading::ctrl_z);
   b.end = stop == std::string_view::npos ? fresh.size() : stop;
   if (stop != std::string_view::npos) b.ended = true;
 }
@@ -147,12 +147,12 @@ void lock_file(Platform& pc, std::string_view name) {
       // and the game goes on without one, as a single game always could.
       if (::flock(pc.lock.fd, LOCK_EX | LOCK_NB) == 0) break;
       if (errno != EWOULDBLOCK && errno != EINTR) break;
-      if (told_row == 0 && std::chrono::steady_clock::now() - start >= kWaitBeforeTelling) {
+      if (told_row == 0 && std::chrono::steady_clock::now() - start >= wait_before_telling) {
         // On a line of its own below whatever the screen shows; taken away
         // again once the wait is over.
         if (pc.screen.cursor_column > 1) print_text(pc, "", EndLine::yes);
         told_row = pc.screen.cursor_row;
-        print_text(pc, kWaitingForSaveText, EndLine::no);
+        print_text(pc, waiting_for_save_text, EndLine::no);
       }
       present_picture(pc);
       collect_keys(pc);
@@ -166,7 +166,7 @@ void lock_file(Platform& pc, std::string_view name) {
   pc.lock.target = target;
   if (told_row != 0) {
     move_cursor(pc, static_cast<int16_t>(told_row), 1);
-    print_text(pc, std::string(kWaitingForSaveText.size(), ' '), EndLine::no);
+    print_text(pc, std::string(waiting_for_save_text.size(), ' '), EndLine::no);
     move_cursor(pc, static_cast<int16_t>(told_row), 1);
   }
 }

@@ -37,7 +37,7 @@ void lock_file(Platform& pc, std::string_view name);
 void unlock_file(Platform& pc);
 
 // What a game waiting for another's save shows, on a line of its own.
-inline constexpr std::string_view kWaitingForSaveText = "Waiting for another game to save scores";
+inline constexpr std::string_view waiting_for_save_text = "Waiting for another game to save scores";
 
 // Whether a file name is that of a save's temporary beside `target_name`
 // ("ORVSA$4.DAT.k3Jd9Q.new"): only those of the player's are ever removed.

@@ -5,14 +5,14 @@ namespace orvane {
 bool KeyBuffer::push(PcKey key) {
   ++arrivals_;
   if (full()) return false;
-  keys_[(head_ + count_) % kCapacity] = key;
+  keys_[(head_ + count_) % capacity] = key;
   ++count_;
   return true;
 }
 
 PcKey KeyBuffer::pop() {
   const PcKey key = keys_[head_];
-  head_ = (head_ + 1) % kCapacity;
+  head_ = (head_ + 1) % capacity;
   --count_;
   return key;
 }

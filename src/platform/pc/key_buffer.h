@@ -12,12 +12,12 @@ namespace orvane {
 
 class KeyBuffer {
  public:
-  static constexpr size_t kCapacity = 15;
+  static constexpr size_t capacity = 15;
 
   bool empty() const { return count_ == 0; }
-  bool full() const { return count_ == kCapacity; }
+  bool full() const { return count_ == capacity; }
   size_t size() const { return count_; }
-  size_t room() const { return kCapacity - count_; }
+  size_t room() const { return capacity - count_; }
 
   // Returns false (and drops the key) when the buffer is full.
   bool push(PcKey key);
@@ -31,7 +31,7 @@ class KeyBuffer {
   void clear() { head_ = count_ = 0; }
 
  private:
-  std::array<PcKey, kCapacity> keys_{};
+  std::array<PcKey, capacity> keys_{};
   size_t head_ = 0;
   size_t count_ = 0;
   uint64_t arrivals_ = 0;

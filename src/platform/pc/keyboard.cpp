@@ -9,11 +9,11 @@ namespace orvane {
 
 namespace {
 
-constexpr uint8_t kBackspace = 8;
-constexpr uint8_t kEnter = 13;
-constexpr uint8_t kEscape = 27;
+constexpr uint8_t backspace = 8;
+constexpr uint8_t enter = 13;
+constexpr uint8_t escape = 27;
 // The PC's line editor holds at most this many characters; more are refused.
-constexpr size_t kLineLimit = 255;
+constexpr size_t line_limit = 255;
 
 std::string key_text(PcKey key) {
   if (key.code == 0) return std::string{'\0', static_cast<char>(key.scan)};
@@ -78,19 +78,19 @@ std::string read_line(Platform& pc, std::string_view prompt, int16_t width) {
   for (;;) {
     const PcKey key = next_key(pc);
     if (key.code == 0) continue;  // cursor and function keys do not edit
-    if (key.code == kEnter) break;
-    if (key.code == kBackspace) {
+    if (key.code == enter) break;
+    if (key.code == backspace) {
       if (!line.empty()) {
         line.pop_back();
         erase_last_character(pc);
       }
-    } else if (key.code == kEscape) {
+    } else if (key.code == escape) {
       // ESC takes back the whole line typed so far.
       while (!line.empty()) {
         line.pop_back();
         erase_last_character(pc);
       }
-    } else if (key.code >= 32 && key.code != 127 && line.size() < kLineLimit) {
+    } else if (key.code >= 32 && key.code != 127 && line.size() < line_limit) {
       const char c = static_cast<char>(key.code);
       line.push_back(c);
       print_text(pc, std::string_view(&c, 1), EndLine::no);

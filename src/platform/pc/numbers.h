@@ -11,11 +11,11 @@ namespace orvane {
 
 // A flag holds 0 for false and -1 (all bits set) for true.
 using Flag = int16_t;
-inline constexpr Flag kFalse = 0;
-inline constexpr Flag kTrue = -1;
+inline constexpr Flag false_flag = 0;
+inline constexpr Flag true_flag = -1;
 
 inline constexpr Flag to_flag(bool b) {
-  return b ? kTrue : kFalse;
+  return b ? true_flag : false_flag;
 }
 
 // Rounds to the nearest whole number, a half to the even neighbour

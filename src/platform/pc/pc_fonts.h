@@ -12,8 +12,8 @@ struct PcFont {
   const uint8_t* rows;  // 256 * height bytes
 };
 
-extern const PcFont kFont8x8;
-extern const PcFont kFont8x14;
-extern const PcFont kFont8x16;
+extern const PcFont font8x8;
+extern const PcFont font8x14;
+extern const PcFont font8x16;
 
 }  // namespace orvane

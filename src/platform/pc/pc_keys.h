@@ -17,18 +17,18 @@ struct PcKey {
 
 // The scan codes of the PC's keyboard, by the key's place on it.
 namespace scan {
-inline constexpr uint8_t kEscape = 1, kBackspace = 14, kTab = 15, kEnter = 28, kSpace = 57;
-inline constexpr uint8_t kF1 = 59;  // F1..F10 are 59..68
-inline constexpr uint8_t kF11 = 133, kF12 = 134;
+inline constexpr uint8_t escape = 1, backspace = 14, tab = 15, enter = 28, space = 57;
+inline constexpr uint8_t f1 = 59;  // F1..F10 are 59..68
+inline constexpr uint8_t f11 = 133, f12 = 134;
 // The cursor keys, which are the keypad's keys without Num Lock.
-inline constexpr uint8_t kHome = 71, kUp = 72, kPgUp = 73, kLeft = 75, kRight = 77;
-inline constexpr uint8_t kEnd = 79, kDown = 80, kPgDn = 81, kIns = 82, kDel = 83;
+inline constexpr uint8_t home = 71, up = 72, pg_up = 73, left = 75, right = 77;
+inline constexpr uint8_t end = 79, down = 80, pg_dn = 81, ins = 82, del = 83;
 // The keypad's own keys.
-inline constexpr uint8_t kPadCentre = 76;  // 5, which has no cursor key
-inline constexpr uint8_t kPadMinus = 74, kPadPlus = 78, kPadTimes = 55, kPadDivide = 53;
+inline constexpr uint8_t pad_centre = 76;  // 5, which has no cursor key
+inline constexpr uint8_t pad_minus = 74, pad_plus = 78, pad_times = 55, pad_divide = 53;
 // The letter keys A..Z, by their place on the keyboard.
-inline constexpr uint8_t kLetters[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                         49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+inline constexpr uint8_t letters[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+                                        49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
 }  // namespace scan
 
 }  // namespace orvane

@@ -8,7 +8,7 @@ namespace orvane {
 
 struct Platform;
 
-inline constexpr int16_t kDefaultColour = -1;
+inline constexpr int16_t default_colour = -1;
 
 enum class LineKind : int16_t { line = 0, box = 1, filled_box = 2 };
 

@@ -19,9 +19,9 @@
 
 namespace orvane::reading {
 
-inline constexpr char kCtrlZ = 0x1A;
+inline constexpr char ctrl_z = 0x1A;
 // How much of the data a source hands over at a time.
-inline constexpr size_t kReadWindow = 64 * 1024;
+inline constexpr size_t read_window = 64 * 1024;
 
 template <class Source>
 int peek(Source& s) {
@@ -31,15 +31,15 @@ int peek(Source& s) {
 
 // A line ends with CR LF; a lone LF (a file edited on today's machines) or a
 // lone CR ends it as well.
-inline constexpr std::string_view kNameEnds = ",\r\n";
-inline constexpr std::string_view kNumberEnds = " ,\r\n";
+inline constexpr std::string_view name_ends = ",\r\n";
+inline constexpr std::string_view number_ends = " ,\r\n";
 // A message quotes this much of a field at most.
-inline constexpr size_t kExcerptLength = 16;
+inline constexpr size_t excerpt_length = 16;
 // The significant digits a number keeps: more than a 32-bit real needs to be
 // rounded correctly, and far more than a count.
-inline constexpr size_t kKeptDigits = 200;
+inline constexpr size_t kept_digits = 200;
 // Beyond this power of ten every number text is zero or out of every range.
-inline constexpr int64_t kExponentBound = 999999;
+inline constexpr int64_t exponent_bound = 999999;
 
 // The length of the bytes before the first of `stops`, or the chunk's size.
 inline size_t span_until(std::string_view chunk, std::string_view stops) {
@@ -189,7 +189,7 @@ class NumberText {
     t += digits_;
     if (more_) t += '1';
     int64_t point = point_ + (negative_exponent_ ? -exponent_ : exponent_);
-    point = std::clamp(point, -kExponentBound, kExponentBound);
+    point = std::clamp(point, -exponent_bound, exponent_bound);
     t += 'E';
     t += std::to_string(point);
     return t;
@@ -213,7 +213,7 @@ class NumberText {
         continue;
       }
       if (whole) ++point_;
-      if (digits_.size() < kKeptDigits) {
+      if (digits_.size() < kept_digits) {
         digits_.push_back(c);
       } else if (c != '0') {
         more_ = true;
@@ -248,10 +248,10 @@ ReadFailure number_field(Source& s, std::string& value, std::string& quoted) {
   for (;;) {
     const std::string_view c = s.chunk();
     if (c.empty()) break;
-    const size_t n = span_until(c, kNumberEnds);
+    const size_t n = span_until(c, number_ends);
     const std::string_view piece = c.substr(0, n);
-    if (start.size() < kExcerptLength) {
-      start.append(piece.substr(0, kExcerptLength - start.size()));
+    if (start.size() < excerpt_length) {
+      start.append(piece.substr(0, excerpt_length - start.size()));
     }
     number.take(piece);
     length += n;
@@ -280,7 +280,7 @@ ReadFailure text_field(Source& s, std::string& text, int width) {
     // An unquoted name runs to the next comma or line end, its trailing
     // blanks dropped; cut and padded with blanks to the width, that is its
     // first `width` bytes.
-    pass_until(s, kNameEnds, value, keep);
+    pass_until(s, name_ends, value, keep);
   }
   end_field(s);
   text = fixed_width(value, width);

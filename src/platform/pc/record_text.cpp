@@ -14,7 +14,7 @@ struct MemorySource {
   FieldReader& r;
   std::string_view chunk() const {
     if (r.position >= r.data.size()) return {};
-    return r.data.substr(r.position, reading::kReadWindow);
+    return r.data.substr(r.position, reading::read_window);
   }
   void advance(size_t n) { r.position += n; }
 };
@@ -23,7 +23,7 @@ struct MemorySource {
 
 std::string_view file_data(std::string_view bytes) {
   // Some editors end a text file with Ctrl-Z: the data ends there.
-  return bytes.substr(0, bytes.find(reading::kCtrlZ));
+  return bytes.substr(0, bytes.find(reading::ctrl_z));
 }
 
 ReadFailure read_text_field(FieldReader& reader, std::string& text, int width) {

@@ -10,7 +10,7 @@
 
 namespace orvane {
 
-inline constexpr int kTextRows = 25;
+inline constexpr int text_rows = 25;
 
 struct Rgb {
   uint8_t r, g, b;
@@ -44,7 +44,7 @@ struct PixelRect {
 struct Screen {
   ModeInfo info = mode_info(0);
   std::vector<uint8_t> pixels;  // info.width * info.height, row 0 at the top
-  std::vector<char> text;       // kTextRows * info.text_columns characters, blank = ' '
+  std::vector<char> text;       // text_rows * info.text_columns characters, blank = ' '
   int cursor_row = 1;           // 1..25
   int cursor_column = 1;        // 1..text_columns (+1 while a full line waits to wrap)
 

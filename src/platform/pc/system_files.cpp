@@ -18,7 +18,7 @@ namespace orvane {
 namespace {
 
 // Links followed from one name, at most.
-constexpr int kMaxLinks = 16;
+constexpr int max_links = 16;
 
 std::string_view open_failure_text(int error) {
   switch (error) {
@@ -94,7 +94,7 @@ std::string followed_target(Platform& pc, const std::string& name) {
                            ? "a link that another user made; it is not followed"
                            : path + " is a link that another user made; it is not followed");
     }
-    if (links == kMaxLinks) open_failure(pc, ELOOP, "");
+    if (links == max_links) open_failure(pc, ELOOP, "");
     char to[PATH_MAX];
     const ssize_t length = ::readlink(path.c_str(), to, sizeof to);
     if (length < 0 || static_cast<size_t>(length) >= sizeof to) open_failure(pc, errno, "");
@@ -115,9 +115,9 @@ void sync_directory(Platform& pc, const std::string& path) {
 }
 
 int open_existing(const std::string& path, int access) {
-  constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-  int fd = ::open(path.c_str(), access | kFlags);
-  if (fd < 0 && errno == EACCES) fd = ::open(path.c_str(), O_WRONLY | kFlags);
+  constexpr int flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+  int fd = ::open(path.c_str(), access | flags);
+  if (fd < 0 && errno == EACCES) fd = ::open(path.c_str(), O_WRONLY | flags);
   return fd;
 }
 

@@ -17,11 +17,11 @@ namespace {
 const PcFont& mode_font(const Screen& screen) {
   switch (screen.info.cell_height) {
     case 14:
-      return kFont8x14;
+      return font8x14;
     case 16:
-      return kFont8x16;
+      return font8x16;
     default:
-      return kFont8x8;
+      return font8x8;
   }
 }
 
@@ -53,7 +53,7 @@ void scroll_up(Screen& s) {
 
   const size_t row_bytes =
       static_cast<size_t>(s.info.width) * static_cast<size_t>(s.info.cell_height);
-  const size_t text_bytes = row_bytes * static_cast<size_t>(kTextRows);
+  const size_t text_bytes = row_bytes * static_cast<size_t>(text_rows);
   const auto text_end = s.pixels.begin() + static_cast<long>(std::min(text_bytes, s.pixels.size()));
   std::move(s.pixels.begin() + static_cast<long>(row_bytes), text_end, s.pixels.begin());
   std::fill(text_end - static_cast<long>(row_bytes), text_end, uint8_t{0});
@@ -64,7 +64,7 @@ void scroll_up(Screen& s) {
 
 void next_row(Screen& s) {
   s.cursor_column = 1;
-  if (s.cursor_row < kTextRows) {
+  if (s.cursor_row < text_rows) {
     ++s.cursor_row;
   } else {
     scroll_up(s);
@@ -100,7 +100,7 @@ void print(Platform& pc, std::string_view text, EndLine end) {
 
 void move_cursor(Platform& pc, int16_t row, int16_t column) {
   Screen& s = pc.screen;
-  s.cursor_row = std::clamp<int>(row, 1, kTextRows);
+  s.cursor_row = std::clamp<int>(row, 1, text_rows);
   s.cursor_column = std::clamp<int>(column, 1, s.info.text_columns);
 }
 

@@ -51,7 +51,7 @@ TEST(ControllerMap, ButtonsAnswerThePrompts) {
 
 TEST(ControllerMap, TheBrowsersStandardLayoutIsTheControllersButtons) {
   // The Gamepad API's standard button indices, in their order.
-  const SDL_GameControllerButton kStandard[] = {
+  const SDL_GameControllerButton standard[] = {
       SDL_CONTROLLER_BUTTON_A,
       SDL_CONTROLLER_BUTTON_B,
       SDL_CONTROLLER_BUTTON_X,
@@ -73,8 +73,8 @@ TEST(ControllerMap, TheBrowsersStandardLayoutIsTheControllersButtons) {
       SDL_CONTROLLER_BUTTON_MISC1,
       SDL_CONTROLLER_BUTTON_MISC1,  // further buttons
   };
-  for (int index = 0; index < static_cast<int>(std::size(kStandard)); ++index) {
-    EXPECT_EQ(standard_gamepad_button(index), kStandard[index]) << index;
+  for (int index = 0; index < static_cast<int>(std::size(standard)); ++index) {
+    EXPECT_EQ(standard_gamepad_button(index), standard[index]) << index;
   }
   EXPECT_EQ(standard_gamepad_button(-1), SDL_CONTROLLER_BUTTON_INVALID);
   // So a trigger presses nothing, as it does in the window.

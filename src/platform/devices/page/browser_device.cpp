@@ -89,29 +89,32 @@ namespace orvane {
 namespace {
 
 // A program that reads only the clock still hears the page this often.
-constexpr double kPumpInterval = 0.05;
+constexpr double pump_interval = 0.05;
 // The picture goes to the canvas at most this often; the browser shows it
 // at its next refresh anyway.
-constexpr double kPresentInterval = 1.0 / 60;
+constexpr double present_interval = 1.0 / 60;
 // The longest one sleep lasts when nothing else bounds it.
-constexpr double kLongestSleep = 1.0;
+constexpr double longest_sleep = 1.0;
 
-enum EventType {
-  kNoEvent = 0,
-  kKeyDown = 1,
-  kKeyUp = 2,
-  kKeyboardLost = 3,
-  kPadButtonDown = 4,
-  kPadButtonUp = 5,
-  kPadAxis = 6,
-  kPadGone = 7,
+// The page's events, as its script numbers them.
+namespace event {
+enum Type {
+  no_event = 0,
+  key_down = 1,
+  key_up = 2,
+  keyboard_lost = 3,
+  pad_button_down = 4,
+  pad_button_up = 5,
+  pad_axis = 6,
+  pad_gone = 7,
 };
+}  // namespace event
 
 }  // namespace
 
 BrowserDevice::BrowserDevice() : time_of_day_(local_time_of_day()), start_ms_(web_now_ms()) {
-  web_mount_table(kTableDirectory);
-  if (::chdir(kTableDirectory) != 0) std::perror("orvane: the table's directory");
+  web_mount_table(table_directory);
+  if (::chdir(table_directory) != 0) std::perror("orvane: the table's directory");
   last_pump_ = now();
 }
 
@@ -125,7 +128,7 @@ double BrowserDevice::now() const {
 
 double BrowserDevice::read_time(const Screen&, DeviceAnswer& answer) {
   const double t = now();
-  if (t - last_pump_ >= kPumpInterval) handle_events(answer);
+  if (t - last_pump_ >= pump_interval) handle_events(answer);
   return t;
 }
 
@@ -160,16 +163,16 @@ void BrowserDevice::wait_for_tick(double next_tick, const Screen& picture, Devic
 
 double BrowserDevice::present_due(const Screen& picture) const {
   if (picture.generation == shown_generation_) return -1;
-  return last_present_ + kPresentInterval;
+  return last_present_ + present_interval;
 }
 
 void BrowserDevice::sleep_until(double deadline, const Screen& picture, DeviceAnswer& answer) {
   for (const double moment : {typematic_.next_repeat().value_or(-1), present_due(picture)}) {
     if (moment >= 0 && (deadline < 0 || moment < deadline)) deadline = moment;
   }
-  const double left = deadline < 0 ? kLongestSleep : deadline - now();
+  const double left = deadline < 0 ? longest_sleep : deadline - now();
   // The page ends the sleep early when a key event arrives.
-  if (left > 0) web_sleep(std::min(left, kLongestSleep) * 1000);
+  if (left > 0) web_sleep(std::min(left, longest_sleep) * 1000);
   handle_events(answer);
   const double due = present_due(picture);
   if (due >= 0 && now() >= due) present_if_changed(picture, answer);
@@ -183,17 +186,17 @@ void BrowserDevice::handle_events(DeviceAnswer& answer) {
   std::array<char, 64> text{};
   for (;;) {
     const int type = web_take_event(e.data(), text.data(), static_cast<int>(text.size()));
-    if (type == kNoEvent) break;
+    if (type == event::no_event) break;
     const auto scancode = static_cast<SDL_Scancode>(e[0]);
     // The page stamps its events on the same clock as web_now_ms().
     const double time = std::clamp((e[4] - start_ms_) / 1000, 0.0, now());
     // Repeats that fell due before this event come before it.
     push_repeats(time, answer);
-    if (type >= kPadButtonDown) {
+    if (type >= event::pad_button_down) {
       pad_event(type, static_cast<int>(e[0]), static_cast<int>(e[1]), e[2], time, answer);
-    } else if (type == kKeyUp) {
+    } else if (type == event::key_up) {
       typematic_.released(scancode);
-    } else if (type == kKeyboardLost) {
+    } else if (type == event::keyboard_lost) {
       typematic_.release_all();
     } else {
       const auto action = static_cast<KeyAction>(static_cast<int>(e[1]));
@@ -238,18 +241,18 @@ void BrowserDevice::push_repeats(double until, DeviceAnswer& answer) {
 
 void BrowserDevice::pad_event(int type, int index, int input, double value, double time,
                               DeviceAnswer& answer) {
-  if (type == kPadGone) {
+  if (type == event::pad_gone) {
     pad_gone(index, typematic_);
     pads_.erase(index);
     return;
   }
   // The page tells of a controller by its first change.
   PadPlay& pad = pads_[index];
-  if (type == kPadAxis) {
+  if (type == event::pad_axis) {
     pad_axis(pad, input, standard_gamepad_axis(value), time);
   } else {
-    pad_button(pad, index, standard_gamepad_button(input), type == kPadButtonDown, time, typematic_,
-               answer.keys);
+    pad_button(pad, index, standard_gamepad_button(input), type == event::pad_button_down, time,
+               typematic_, answer.keys);
   }
 }
 
@@ -264,7 +267,7 @@ void BrowserDevice::present_if_changed(const Screen& picture, DeviceAnswer& answ
   if (picture.generation == shown_generation_) return;
   const double t = now();
   // At most once a display refresh: the waits come back for what is left.
-  if (last_present_ >= 0 && t < last_present_ + kPresentInterval) return;
+  if (last_present_ >= 0 && t < last_present_ + present_interval) return;
   const bool whole = !shown_ || shown_mode_ != picture.info.mode;
   const PixelRect all{0, 0, picture.info.width, picture.info.height};
   const PixelRect changed = whole ? all : picture.dirty;

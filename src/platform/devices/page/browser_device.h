@@ -19,7 +19,7 @@ namespace orvane {
 
 // Where the table lives: the game's current directory, and the name of its
 // database in the browser.
-inline constexpr const char* kTableDirectory = "/orvane";
+inline constexpr const char* table_directory = "/orvane";
 
 class BrowserDevice : public Device {
  public:

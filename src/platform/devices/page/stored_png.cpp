@@ -47,10 +47,10 @@ void put_chunk(std::vector<uint8_t>& out, const char* type, const std::vector<ui
 // A zlib stream of stored blocks: no compression, every byte as it is.
 std::vector<uint8_t> zlib_stored(const std::vector<uint8_t>& raw) {
   std::vector<uint8_t> z{0x78, 0x01};
-  constexpr size_t kBlock = 65535;
+  constexpr size_t block = 65535;
   size_t at = 0;
   do {
-    const size_t size = std::min(kBlock, raw.size() - at);
+    const size_t size = std::min(block, raw.size() - at);
     const bool last = at + size == raw.size();
     z.push_back(last ? 1 : 0);
     z.push_back(static_cast<uint8_t>(size & 0xFF));
@@ -97,8 +97,8 @@ bool write_screen_png(const Screen& screen, const std::string& path, std::string
     }
   }
 
-  static constexpr uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  std::vector<uint8_t> file(std::begin(kSignature), std::end(kSignature));
+  static constexpr uint8_t signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::vector<uint8_t> file(std::begin(signature), std::end(signature));
   put_chunk(file, "IHDR", header);
   put_chunk(file, "PLTE", colour_map);
   put_chunk(file, "IDAT", zlib_stored(raw));

@@ -69,4 +69,16 @@ bool write_screenshot_png(const Screen& screen, const std::string& path, std::st
   return true;
 }
 
+void WindowTitle::picture_saved(const std::string& file_name, double now) {
+  text_ = std::string(game_name) + " - saved " + file_name;
+  until_ = now + saved_name_shown_for;
+}
+
+bool WindowTitle::update(double now) {
+  if (until_ < 0 || now < until_) return false;
+  text_ = game_name;
+  until_ = -1;
+  return true;
+}
+
 }  // namespace orvane

@@ -27,4 +27,24 @@ ScreenshotSize screenshot_size(const Screen& screen);
 // `error`, when it cannot.
 bool write_screenshot_png(const Screen& screen, const std::string& path, std::string& error);
 
+// The window's title: the game's name, and for a few seconds after a picture
+// is saved the name it was saved under, the player's sign that it was.
+class WindowTitle {
+ public:
+  static constexpr const char* game_name = "Orvane";
+  static constexpr double saved_name_shown_for = 3;
+
+  const std::string& text() const { return text_; }
+  // A picture was saved as `file_name` at `now`, seconds since start.
+  void picture_saved(const std::string& file_name, double now);
+  // The title as it is at `now`; true when it changed back to the game's name.
+  bool update(double now);
+  // When the saved name gives way to the game's name again; -1 while none shows.
+  double changes_back_at() const { return until_; }
+
+ private:
+  std::string text_ = game_name;
+  double until_ = -1;
+};
+
 }  // namespace orvane

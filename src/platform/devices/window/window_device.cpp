@@ -23,31 +23,31 @@ namespace orvane {
 namespace {
 
 // The first window takes this share of the desktop's usable area, at 4:3.
-constexpr double kFirstWindowShare = 0.85;
-constexpr int kSmallestWindowWidth = 320, kSmallestWindowHeight = 240;
+constexpr double first_window_share = 0.85;
+constexpr int smallest_window_width = 320, smallest_window_height = 240;
 // A program that reads only the clock still hears the window this often.
-constexpr double kPumpInterval = 0.05;
+constexpr double pump_interval = 0.05;
 // The longest a wait sleeps before it looks for Ctrl+C.
-constexpr double kLongestSleep = 0.1;
+constexpr double longest_sleep = 0.1;
 // A program that stops with an error leaves its message this long on show.
-constexpr double kFailureShownFor = 15;
+constexpr double failure_shown_for = 15;
 
 // The controller table numbers the buttons and axes as SDL does.
-static_assert(pad::kA == SDL_CONTROLLER_BUTTON_A && pad::kB == SDL_CONTROLLER_BUTTON_B &&
-              pad::kBack == SDL_CONTROLLER_BUTTON_BACK &&
-              pad::kGuide == SDL_CONTROLLER_BUTTON_GUIDE &&
-              pad::kStart == SDL_CONTROLLER_BUTTON_START &&
-              pad::kDPadUp == SDL_CONTROLLER_BUTTON_DPAD_UP &&
-              pad::kDPadDown == SDL_CONTROLLER_BUTTON_DPAD_DOWN &&
-              pad::kDPadLeft == SDL_CONTROLLER_BUTTON_DPAD_LEFT &&
-              pad::kDPadRight == SDL_CONTROLLER_BUTTON_DPAD_RIGHT &&
-              pad::kTouchpad == SDL_CONTROLLER_BUTTON_TOUCHPAD &&
-              pad::kButtonCount == SDL_CONTROLLER_BUTTON_MAX &&
-              pad::kNoButton == SDL_CONTROLLER_BUTTON_INVALID);
-static_assert(pad::kLeftX == SDL_CONTROLLER_AXIS_LEFTX &&
-              pad::kLeftY == SDL_CONTROLLER_AXIS_LEFTY &&
-              pad::kRightX == SDL_CONTROLLER_AXIS_RIGHTX &&
-              pad::kTriggerRight == SDL_CONTROLLER_AXIS_TRIGGERRIGHT);
+static_assert(pad::a == SDL_CONTROLLER_BUTTON_A && pad::b == SDL_CONTROLLER_BUTTON_B &&
+              pad::back == SDL_CONTROLLER_BUTTON_BACK &&
+              pad::guide == SDL_CONTROLLER_BUTTON_GUIDE &&
+              pad::start == SDL_CONTROLLER_BUTTON_START &&
+              pad::d_pad_up == SDL_CONTROLLER_BUTTON_DPAD_UP &&
+              pad::d_pad_down == SDL_CONTROLLER_BUTTON_DPAD_DOWN &&
+              pad::d_pad_left == SDL_CONTROLLER_BUTTON_DPAD_LEFT &&
+              pad::d_pad_right == SDL_CONTROLLER_BUTTON_DPAD_RIGHT &&
+              pad::touchpad == SDL_CONTROLLER_BUTTON_TOUCHPAD &&
+              pad::button_count == SDL_CONTROLLER_BUTTON_MAX &&
+              pad::no_button == SDL_CONTROLLER_BUTTON_INVALID);
+static_assert(pad::left_x == SDL_CONTROLLER_AXIS_LEFTX &&
+              pad::left_y == SDL_CONTROLLER_AXIS_LEFTY &&
+              pad::right_x == SDL_CONTROLLER_AXIS_RIGHTX &&
+              pad::trigger_right == SDL_CONTROLLER_AXIS_TRIGGERRIGHT);
 
 }  // namespace
 
@@ -103,7 +103,7 @@ WindowDevice::WindowDevice(SDL_Window* window, double time_of_day)
       counter_period_(1.0 / static_cast<double>(SDL_GetPerformanceFrequency())),
       start_ticks_(SDL_GetTicks()) {
   pads_ = std::make_unique<Pads>();
-  SDL_SetWindowMinimumSize(window_, kSmallestWindowWidth, kSmallestWindowHeight);
+  SDL_SetWindowMinimumSize(window_, smallest_window_width, smallest_window_height);
   SDL_StartTextInput();
 }
 
@@ -136,7 +136,7 @@ double WindowDevice::now() const {
 
 double WindowDevice::read_time(const Screen& picture, DeviceAnswer& answer) {
   const double t = now();
-  if (t - last_pump_ >= kPumpInterval) handle_events({picture, answer});
+  if (t - last_pump_ >= pump_interval) handle_events({picture, answer});
   return t;
 }
 
@@ -182,16 +182,17 @@ double WindowDevice::present_due(const Screen& picture) const {
 }
 
 void WindowDevice::sleep_until(double deadline, bool key_ends_it, Call call) {
-  for (const double moment : {typematic_.next_repeat().value_or(-1), present_due(call.picture)}) {
+  for (const double moment : {typematic_.next_repeat().value_or(-1), present_due(call.picture),
+                              title_.changes_back_at()}) {
     if (moment >= 0 && (deadline < 0 || moment < deadline)) deadline = moment;
   }
   for (;;) {
-    const double left = deadline < 0 ? kLongestSleep : deadline - now();
+    const double left = deadline < 0 ? longest_sleep : deadline - now();
     if (left <= 0) break;
     // Rounded up: waking a moment early would only spin. A signal does not
-    // wake SDL's wait, so it is looked for at least every kLongestSleep.
+    // wake SDL's wait, so it is looked for at least every longest_sleep.
     SDL_Event event;
-    const double sleep = std::min(left, kLongestSleep);
+    const double sleep = std::min(left, longest_sleep);
     if (SDL_WaitEventTimeout(&event, static_cast<int>(std::ceil(sleep * 1000)))) {
       push_repeats(event_time(event.common.timestamp), call);
       handle_event(event, call);
@@ -219,6 +220,7 @@ void WindowDevice::handle_events(Call call) {
   }
   steer_pads(call);
   if (!call.answer.end_status) push_repeats(now(), call);
+  update_title();
 }
 
 void WindowDevice::push_repeats(double until, Call call) {
@@ -353,7 +355,7 @@ void WindowDevice::key_pressed(const SDL_KeyboardEvent& key, double time, Call c
       break;
     case KeyAction::screenshot:
       typematic_.release_all();
-      save_picture(call.picture);
+      save_picture(call);
       break;
   }
 }
@@ -386,7 +388,8 @@ void WindowDevice::toggle_fullscreen() {
   whole_picture_ = true;
 }
 
-void WindowDevice::save_picture(const Screen& picture) {
+void WindowDevice::save_picture(Call call) {
+  const Screen& picture = call.picture;
   std::error_code ec;
   const std::filesystem::path here = std::filesystem::current_path(ec);
   const auto name = next_screenshot_name(ec ? std::filesystem::path(".") : here);
@@ -397,9 +400,16 @@ void WindowDevice::save_picture(const Screen& picture) {
   std::string error;
   if (!write_screenshot_png(picture, name->string(), error)) {
     std::fprintf(stderr, "orvane: cannot save %s: %s\n", name->c_str(), error.c_str());
-  } else if (picture_saved_) {
-    picture_saved_(name->filename().string());
+    return;
   }
+  const std::string saved = name->filename().string();
+  call.answer.pictures_saved.push_back(saved);
+  title_.picture_saved(saved, now());
+  SDL_SetWindowTitle(window_, title_.text().c_str());
+}
+
+void WindowDevice::update_title() {
+  if (title_.update(now())) SDL_SetWindowTitle(window_, title_.text().c_str());
 }
 
 // ---- Presenting -----------------------------------------------------------------
@@ -408,10 +418,10 @@ void WindowDevice::show_window() {
   SDL_Rect usable{0, 0, 1024, 768};
   const int display = std::max(SDL_GetWindowDisplayIndex(window_), 0);
   if (SDL_GetDisplayUsableBounds(display, &usable) != 0) SDL_GetDisplayBounds(display, &usable);
-  const PixelRect first = picture_area(static_cast<int>(usable.w * kFirstWindowShare),
-                                       static_cast<int>(usable.h * kFirstWindowShare));
-  SDL_SetWindowSize(window_, std::max(first.x1 - first.x0, kSmallestWindowWidth),
-                    std::max(first.y1 - first.y0, kSmallestWindowHeight));
+  const PixelRect first = picture_area(static_cast<int>(usable.w * first_window_share),
+                                       static_cast<int>(usable.h * first_window_share));
+  SDL_SetWindowSize(window_, std::max(first.x1 - first.x0, smallest_window_width),
+                    std::max(first.y1 - first.y0, smallest_window_height));
   const auto centred =
       static_cast<int>(SDL_WINDOWPOS_CENTERED_MASK | static_cast<unsigned>(display));
   SDL_SetWindowPosition(window_, centred, centred);
@@ -456,7 +466,7 @@ int WindowDevice::shut_down(int status, const Screen& picture) {
     // A program stopped by a failure leaves its message up for a while, or
     // until a key or the window's closing.
     if (status != 0) {
-      const double until = now() + kFailureShownFor;
+      const double until = now() + failure_shown_for;
       SDL_Event event;
       while (now() < until) {
         if (!SDL_WaitEventTimeout(&event, 100)) continue;

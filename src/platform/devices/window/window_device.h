@@ -7,11 +7,11 @@
 // whenever they are plugged in, steer and answer as controller_map.h says.
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 
 #include "platform/device.h"
+#include "platform/devices/window/screenshot.h"
 #include "platform/devices/window/window_presenter.h"
 #include "platform/input/typematic.h"
 
@@ -52,10 +52,6 @@ class WindowDevice : public Device {
   bool shown() const { return shown_; }
   // How many times the picture went to the window.
   uint64_t presents() const { return presenter_ ? presenter_->presents() : 0; }
-  // Told the name of every picture PrintScreen saves (a recording notes it).
-  void when_picture_saved(std::function<void(const std::string&)> told) {
-    picture_saved_ = std::move(told);
-  }
   // Game controllers open now.
   int controllers() const;
 
@@ -85,7 +81,11 @@ class WindowDevice : public Device {
   double present_due(const Screen& picture) const;
   void present_if_changed(Call call);
   void toggle_fullscreen();
-  void save_picture(const Screen& picture);
+  // PrintScreen: the picture saved, its name in the answer and, for a few
+  // seconds, in the title.
+  void save_picture(Call call);
+  // The saved name gives way to the game's name once its time is up.
+  void update_title();
   // The window and SDL go; once, whichever of shut_down and the destructor
   // comes first.
   void close();
@@ -118,7 +118,7 @@ class WindowDevice : public Device {
 
   struct Pads;  // the game controllers plugged in
   std::unique_ptr<Pads> pads_;
-  std::function<void(const std::string&)> picture_saved_;
+  WindowTitle title_;
 };
 
 }  // namespace orvane

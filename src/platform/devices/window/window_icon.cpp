@@ -12,7 +12,8 @@ bool set_window_icon(SDL_Window* window) {
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&image, kWindowIconPng, kWindowIconPng_size)) return false;
+  if (!png_image_begin_read_from_memory(&image, window_icon_png, window_icon_png_size))
+    return false;
   image.format = PNG_FORMAT_RGBA;
   std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
   if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {

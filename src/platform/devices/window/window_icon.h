@@ -9,8 +9,8 @@ struct SDL_Window;
 namespace orvane {
 
 // The PNG file's bytes.
-extern const unsigned char kWindowIconPng[];
-extern const std::size_t kWindowIconPng_size;
+extern const unsigned char window_icon_png[];
+extern const std::size_t window_icon_png_size;
 
 // Gives the window the icon. False, leaving the window as it is, when the
 // picture cannot be read.

@@ -24,12 +24,12 @@
 
 namespace {
 
-constexpr uint8_t kPsf1Magic0 = 0x36;
-constexpr uint8_t kPsf1Magic1 = 0x04;
-constexpr uint8_t kPsf1Mode512 = 0x01;
-constexpr uint8_t kPsf1ModeHasTab = 0x02;
-constexpr uint16_t kTableSequence = 0xFFFE;  // starts a combining sequence
-constexpr uint16_t kTableEnd = 0xFFFF;       // ends one glyph's entries
+constexpr uint8_t psf1_magic0 = 0x36;
+constexpr uint8_t psf1_magic1 = 0x04;
+constexpr uint8_t psf1_mode512 = 0x01;
+constexpr uint8_t psf1_mode_has_tab = 0x02;
+constexpr uint16_t table_sequence = 0xFFFE;  // starts a combining sequence
+constexpr uint16_t table_end = 0xFFFF;       // ends one glyph's entries
 
 struct PsfFont {
   int height = 0;
@@ -57,18 +57,18 @@ std::optional<std::vector<uint8_t>> read_gzip(const char* path) {
 }
 
 std::optional<PsfFont> parse_psf1(const std::vector<uint8_t>& bytes, std::string& error) {
-  if (bytes.size() < 4 || bytes[0] != kPsf1Magic0 || bytes[1] != kPsf1Magic1) {
+  if (bytes.size() < 4 || bytes[0] != psf1_magic0 || bytes[1] != psf1_magic1) {
     error = "not a PSF1 font";
     return std::nullopt;
   }
   const uint8_t mode = bytes[2];
-  if ((mode & kPsf1ModeHasTab) == 0) {
+  if ((mode & psf1_mode_has_tab) == 0) {
     error = "the font has no unicode table";
     return std::nullopt;
   }
   PsfFont font;
   font.height = bytes[3];
-  font.glyph_count = (mode & kPsf1Mode512) != 0 ? 512 : 256;
+  font.glyph_count = (mode & psf1_mode512) != 0 ? 512 : 256;
   const size_t glyph_bytes =
       static_cast<size_t>(font.glyph_count) * static_cast<size_t>(font.height);
   if (font.height == 0 || bytes.size() < 4 + glyph_bytes) {
@@ -87,8 +87,8 @@ std::optional<PsfFont> parse_psf1(const std::vector<uint8_t>& bytes, std::string
       }
       const auto value = static_cast<uint16_t>(bytes[at] | (bytes[at + 1] << 8));
       at += 2;
-      if (value == kTableEnd) break;
-      if (value == kTableSequence) {
+      if (value == table_end) break;
+      if (value == table_sequence) {
         in_sequence = true;
         continue;
       }
@@ -108,7 +108,7 @@ std::vector<uint8_t> pc_order(const PsfFont& font, int& missing) {
   std::vector<uint8_t> rows(256 * h, 0);
   missing = 0;
   for (size_t code = 0; code < 256; ++code) {
-    const auto found = font.by_codepoint.find(orvane::kCp437ToUnicode[code]);
+    const auto found = font.by_codepoint.find(orvane::cp437_to_unicode[code]);
     int glyph = fallback;
     if (found != font.by_codepoint.end()) {
       glyph = found->second;
@@ -124,7 +124,7 @@ std::vector<uint8_t> pc_order(const PsfFont& font, int& missing) {
 
 void write_font(std::FILE* out, const char* name, const PsfFont& font,
                 const std::vector<uint8_t>& rows, const char* source) {
-  std::fprintf(out, "\n// %s, %d rows a glyph.\nconst uint8_t k%sRows[] = {", source, font.height,
+  std::fprintf(out, "\n// %s, %d rows a glyph.\nconst uint8_t %s_rows[] = {", source, font.height,
                name);
   for (size_t i = 0; i < rows.size(); ++i) {
     if (i % 16 == 0) std::fputs("\n   ", out);
@@ -146,9 +146,9 @@ int main(int argc, char** argv) {
     const char* path;
   };
   const std::array<Wanted, 3> wanted{{
-      {"Font8x8", 8, argv[2]},
-      {"Font8x14", 14, argv[3]},
-      {"Font8x16", 16, argv[4]},
+      {"font8x8", 8, argv[2]},
+      {"font8x14", 14, argv[3]},
+      {"font8x16", 16, argv[4]},
   }};
 
   std::vector<PsfFont> fonts;
@@ -196,7 +196,7 @@ int main(int argc, char** argv) {
   }
   std::fputs("\n}  // namespace\n\n", out);
   for (size_t i = 0; i < wanted.size(); ++i) {
-    std::fprintf(out, "const PcFont k%s{%d, k%sRows};\n", wanted[i].name, wanted[i].height,
+    std::fprintf(out, "const PcFont %s{%d, %s_rows};\n", wanted[i].name, wanted[i].height,
                  wanted[i].name);
   }
   std::fputs("\n}  // namespace orvane\n", out);
