@@ -353,39 +353,32 @@ bool ReplayReader::fail(size_t line, const std::string& why) {
 
 bool ReplayReader::next(ReplayRecord& record) {
   if (!error_.empty() || end_status_) return false;
-  {
-    const std::optional<std::string_view> line = peek();
-    if (!line) return false;
-    record = ReplayRecord{};
-    record.line = line_;
-    // The line's kind: its first letter, with a blank after it.
-    const char kind = line->size() >= 2 && (*line)[1] == ' ' ? (*line)[0] : '\0';
-    bool read = false;
-    if (kind == 'x') {
-      if (!end_line(*line)) return false;
-      skip();
-      if (peek()) return fail(line_, "nothing comes after the session's end");
-      return false;
-    }
-    if (kind == 's') return fail(line_, "a picture's name after a call expected");
-    if (kind == '=') {
-      read = repetition_line(*line, record);
-    } else {
-      read = call_line(*line, record);
-    }
-    if (!read) return false;
+  const std::optional<std::string_view> line = peek();
+  if (!line) return false;
+  record = ReplayRecord{};
+  record.line = line_;
+  // The line's kind: its first letter, with a blank after it; a call's line
+  // is a letter alone or a letter and what the call brought.
+  const char kind = line->size() >= 2 && (*line)[1] == ' ' ? (*line)[0] : '\0';
+  if (kind == 'x') {
+    if (!end_line(*line)) return false;
     skip();
-    // The pictures saved during it.
-    while (const std::optional<std::string_view> after = peek()) {
-      if (after->size() < 2 || (*after)[0] != 's' || (*after)[1] != ' ') break;
-      if (!picture_line(*after, record)) return false;
-      skip();
-    }
-    plain_[0] = plain_[1];
-    plain_[1] = record.plain();
-    ++records_;
-    return true;
+    if (peek()) return fail(line_, "nothing comes after the session's end");
+    return false;
   }
+  if (kind == 's') return fail(line_, "a picture's name after a call expected");
+  if (!(kind == '=' ? repetition_line(*line, record) : call_line(*line, record))) return false;
+  skip();
+  // The pictures saved during it.
+  while (const std::optional<std::string_view> after = peek()) {
+    if (after->size() < 2 || (*after)[0] != 's' || (*after)[1] != ' ') break;
+    if (!picture_line(*after, record)) return false;
+    skip();
+  }
+  plain_[0] = plain_[1];
+  plain_[1] = record.plain();
+  ++records_;
+  return true;
 }
 
 bool ReplayReader::end_line(std::string_view line) {
@@ -474,6 +467,43 @@ int64_t saturated_sum(int64_t a, int64_t b) {
   return a >= longest_replay_us - b ? longest_replay_us : a + b;
 }
 
+// Every line of the session read once before the replay plays: a damaged
+// one is refused now, and what the file claims is weighed against its
+// length. The calls, the length and the end into the log; why not, with its
+// line.
+std::string weigh_session(ReplayLog& log) {
+  ReplayReader reader(log.body, log.body_line);
+  ReplayRecord r;
+  int64_t recent_us[2] = {0, 0};  // the clock's steps of the two calls before
+  while (reader.next(r)) {
+    uint64_t calls = 1;
+    int64_t step_us = r.delta_us;
+    if (r.repeat_lines > 0) {
+      calls = r.repeat_lines * uint64_t{r.repeat_times};
+      int64_t round_us = recent_us[1];
+      if (r.repeat_lines == 2) round_us = saturated_sum(round_us, recent_us[0]);
+      step_us = round_us == 0 ? 0
+                : round_us >= longest_replay_us / int64_t{r.repeat_times}
+                    ? longest_replay_us
+                    : round_us * int64_t{r.repeat_times};
+    } else {
+      recent_us[0] = recent_us[1];
+      recent_us[1] = r.delta_us;
+    }
+    log.calls += calls;
+    log.length_us = saturated_sum(log.length_us, step_us);
+    if (r.stamp_us > log.length_us) log.length_us = r.stamp_us;
+    if (log.calls > most_replay_calls(log.length_us)) {
+      return line_error(r.line, "the file claims " + std::to_string(log.calls) + " calls by " +
+                                    std::to_string(log.length_us / 1000000) +
+                                    " s into the session, more than a session makes in that time");
+    }
+  }
+  log.end_status = reader.end_status();
+  log.last_line = reader.last_line();
+  return reader.error();
+}
+
 }  // namespace
 
 ReplayParse parse_replay(std::string text) {
@@ -504,43 +534,7 @@ ReplayParse parse_replay(std::string text) {
   log.body = std::move(text);
   log.body_line = header_lines + 1;
 
-  // Every line read once before the replay plays: a damaged one is refused
-  // now, and what the file claims is weighed against its length.
-  ReplayReader reader(log.body, log.body_line);
-  ReplayRecord r;
-  int64_t recent_us[2] = {0, 0};  // the clock's steps of the two calls before
-  while (reader.next(r)) {
-    uint64_t calls = 1;
-    int64_t step_us = r.delta_us;
-    if (r.repeat_lines > 0) {
-      calls = r.repeat_lines * uint64_t{r.repeat_times};
-      int64_t round_us = recent_us[1];
-      if (r.repeat_lines == 2) round_us = saturated_sum(round_us, recent_us[0]);
-      step_us = round_us == 0 ? 0
-                : round_us >= longest_replay_us / int64_t{r.repeat_times}
-                    ? longest_replay_us
-                    : round_us * int64_t{r.repeat_times};
-    } else {
-      recent_us[0] = recent_us[1];
-      recent_us[1] = r.delta_us;
-    }
-    log.calls += calls;
-    log.length_us = saturated_sum(log.length_us, step_us);
-    if (r.stamp_us > log.length_us) log.length_us = r.stamp_us;
-    if (log.calls > most_replay_calls(log.length_us)) {
-      result.error =
-          line_error(r.line, "the file claims " + std::to_string(log.calls) + " calls by " +
-                                 std::to_string(log.length_us / 1000000) +
-                                 " s into the session, more than a session makes in that time");
-      return result;
-    }
-  }
-  if (!reader.error().empty()) {
-    result.error = reader.error();
-    return result;
-  }
-  log.end_status = reader.end_status();
-  log.last_line = reader.last_line();
+  result.error = weigh_session(log);
   return result;
 }
 
