@@ -129,17 +129,7 @@ void RecordingDevice::collect_input(const Screen& picture, DeviceAnswer& answer)
 void RecordingDevice::wait_for_input(WaitKind kind, double until, const Screen& picture,
                                      DeviceAnswer& answer) {
   played_.wait_for_input(kind, until, picture, answer);
-  switch (kind) {
-    case WaitKind::key:
-      record(ReplayCall::wait_for_key, answer);
-      break;
-    case WaitKind::idle:
-      record(ReplayCall::wait_idle, answer);
-      break;
-    case WaitKind::rest:
-      record(ReplayCall::wait_rest, answer);
-      break;
-  }
+  record(replay_wait_call(kind), answer);
 }
 
 void RecordingDevice::wait_for_tick(double next_tick, const Screen& picture, DeviceAnswer& answer) {

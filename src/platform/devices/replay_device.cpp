@@ -42,18 +42,6 @@ const char* call_name(ReplayCall call) {
   return "a call";
 }
 
-ReplayCall wait_call(WaitKind kind) {
-  switch (kind) {
-    case WaitKind::key:
-      return ReplayCall::wait_for_key;
-    case WaitKind::idle:
-      return ReplayCall::wait_idle;
-    case WaitKind::rest:
-      return ReplayCall::wait_rest;
-  }
-  return ReplayCall::wait_idle;
-}
-
 std::string seconds_text(double seconds) {
   char text[32];
   std::snprintf(text, sizeof text, "%.3f s", seconds);
@@ -283,7 +271,7 @@ void ReplayDevice::collect_input(const Screen& picture, DeviceAnswer& answer) {
 void ReplayDevice::wait_for_input(WaitKind kind, double, const Screen& picture,
                                   DeviceAnswer& answer) {
   show(picture, answer);
-  const ReplayRecord* r = take(wait_call(kind), answer);
+  const ReplayRecord* r = take(replay_wait_call(kind), answer);
   if (r == nullptr) return;
   if (r->stamp_us >= 0) pace_to(replay_seconds(r->stamp_us), picture, answer);
   deliver(*r, picture, answer);

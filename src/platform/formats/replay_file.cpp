@@ -209,6 +209,18 @@ bool is_game_picture_name(std::string_view name) {
   return digits != "000";
 }
 
+ReplayCall replay_wait_call(WaitKind kind) {
+  switch (kind) {
+    case WaitKind::key:
+      return ReplayCall::wait_for_key;
+    case WaitKind::idle:
+      return ReplayCall::wait_idle;
+    case WaitKind::rest:
+      return ReplayCall::wait_rest;
+  }
+  return ReplayCall::wait_idle;
+}
+
 uint64_t most_replay_calls(int64_t length_us) {
   // At most 2^52 microseconds: the product keeps well inside 64 bits.
   return calls_of_no_time +

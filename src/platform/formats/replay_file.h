@@ -31,6 +31,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/device.h"
 #include "platform/pc/pc_keys.h"
 
 namespace orvane {
@@ -63,6 +64,10 @@ enum class ReplayCall : char {
   wait_for_tick = 'n',
   present = 'p',
 };
+
+// The call of each kind of wait, in one place for the recording and the
+// replay: a kind of wait the device gains takes its own letter here.
+ReplayCall replay_wait_call(WaitKind kind);
 
 // One call and its answer; or a repetition of the calls before it.
 struct ReplayRecord {
