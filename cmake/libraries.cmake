@@ -6,7 +6,8 @@
 # From the bottom up:
 #   orvane_pc       the seam and the PC the game sees (src/platform, src/platform/pc)
 #   orvane_formats  the files the devices read and write (src/platform/formats)
-#   orvane_input    keys and controllers in the PC's terms (src/platform/input)
+#   orvane_input    keys and controllers in the PC's terms (src/platform/input),
+#                   in the game's own key names: never SDL's
 #   orvane_devices  the devices at the PC's edge (src/platform/devices)
 #   orvane_sim, orvane_scores on orvane_pc; orvane_flow on both
 #   orvane_window, orvane_page: the window's and the page's devices
@@ -46,6 +47,9 @@ function(orvane_library target)
     list(APPEND sources ${folder_sources})
   endforeach()
   add_library(${target} STATIC ${sources})
+  # Clang's -Wmissing-declarations checks something else; this is its name for
+  # GCC's (the page's code is built by clang alone).
+  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:Clang>:-Wmissing-prototypes>)
   orvane_publish_headers(${target} ${lib_FOLDERS})
   if(lib_LINKS)
     target_link_libraries(${target} PUBLIC ${lib_LINKS})
@@ -55,12 +59,7 @@ endfunction()
 orvane_library(orvane_pc FOLDERS platform platform/pc SOURCES ${fonts_cpp})
 orvane_library(orvane_formats FOLDERS platform/formats SKIP png.cpp
                SOURCES ${PROJECT_SOURCE_DIR}/${orvane_picture_writer} LINKS orvane_pc)
-if(TARGET SDL2::SDL2 OR EMSCRIPTEN)
-  orvane_library(orvane_input FOLDERS platform/input LINKS orvane_pc)
-  if(TARGET SDL2::SDL2)
-    target_link_libraries(orvane_input PUBLIC SDL2::SDL2)
-  endif()
-endif()
+orvane_library(orvane_input FOLDERS platform/input LINKS orvane_pc)
 orvane_library(orvane_devices FOLDERS platform/devices LINKS orvane_formats orvane_pc)
 
 orvane_library(orvane_sim FOLDERS sim LINKS orvane_pc)

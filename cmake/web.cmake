@@ -53,9 +53,13 @@ target_link_options(orvane PRIVATE ${web_link_options} -sASYNCIFY=1 -sASYNCIFY_S
                     "-sEXPORTED_RUNTIME_METHODS=['FS']")
 set_target_properties(orvane PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ORVANE_WEB_DIR})
 
-# The page, its script and the icon beside the game.
-set(page_files web/index.html web/orvane-page.js web/orvane-page.css)
+# The page, its scripts and style, its manifest and icons beside the game.
+# Every file the page loads is listed here: the service worker keeps these
+# for playing offline, and the archive for web hosts holds them.
+set(page_files web/orvane-page.js web/orvane-page.css web/orvane-touch.js web/orvane-touch.css
+               web/orvane-reader.js web/orvane-install.js web/manifest.webmanifest)
 set(page_outputs)
+set(page_names)
 foreach(page_file ${page_files})
   get_filename_component(page_name ${page_file} NAME)
   add_custom_command(
@@ -63,9 +67,75 @@ foreach(page_file ${page_files})
     COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/${page_file} ${ORVANE_WEB_DIR}/${page_name}
     DEPENDS ${PROJECT_SOURCE_DIR}/${page_file})
   list(APPEND page_outputs ${ORVANE_WEB_DIR}/${page_name})
+  list(APPEND page_names ${page_name})
 endforeach()
 add_custom_command(
   OUTPUT ${ORVANE_WEB_DIR}/orvane.png
   COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/dist/orvane.png ${ORVANE_WEB_DIR}/orvane.png
   DEPENDS ${PROJECT_SOURCE_DIR}/dist/orvane.png)
-add_custom_target(orvane_page_files ALL DEPENDS ${page_outputs} ${ORVANE_WEB_DIR}/orvane.png)
+list(APPEND page_outputs ${ORVANE_WEB_DIR}/orvane.png)
+list(APPEND page_names orvane.png)
+
+# The icons of the installed page, drawn by the icon's own script at the
+# sizes launchers ask for; the maskable one is for launchers that cut their
+# own shape.
+find_program(ORVANE_PYTHON NAMES python3 REQUIRED NO_CMAKE_FIND_ROOT_PATH)
+file(MAKE_DIRECTORY ${ORVANE_WEB_DIR}/icons)
+foreach(icon "192;orvane-192" "512;orvane-512" "512;orvane-maskable-512;maskable")
+  list(GET icon 0 icon_size)
+  list(GET icon 1 icon_name)
+  set(icon_kind "")
+  list(LENGTH icon icon_fields)
+  if(icon_fields GREATER 2)
+    list(GET icon 2 icon_kind)
+  endif()
+  add_custom_command(
+    OUTPUT ${ORVANE_WEB_DIR}/icons/${icon_name}.png
+    COMMAND ${ORVANE_PYTHON} ${PROJECT_SOURCE_DIR}/dist/make-icon ${icon_size}
+            ${ORVANE_WEB_DIR}/icons/${icon_name}.png ${icon_kind}
+    DEPENDS ${PROJECT_SOURCE_DIR}/dist/make-icon
+    COMMENT "Drawing the page's ${icon_size}-pixel icon ${icon_kind}")
+  list(APPEND page_outputs ${ORVANE_WEB_DIR}/icons/${icon_name}.png)
+  list(APPEND page_names icons/${icon_name}.png)
+endforeach()
+
+# The page stamped with its build (the version and a hash of every file),
+# and the service worker that keeps exactly this build.
+list(APPEND page_names orvane.js orvane.wasm)
+list(JOIN page_names "|" stamped_files)
+add_custom_command(
+  OUTPUT ${ORVANE_WEB_DIR}/index.html ${ORVANE_WEB_DIR}/sw.js
+  COMMAND ${CMAKE_COMMAND} -DSITE=${ORVANE_WEB_DIR} -DSOURCE=${PROJECT_SOURCE_DIR}/web
+          -DVERSION=${PROJECT_VERSION} "-DFILES=${stamped_files}"
+          -P ${PROJECT_SOURCE_DIR}/cmake/web_stamp.cmake
+  DEPENDS ${page_outputs} orvane ${PROJECT_SOURCE_DIR}/web/index.html
+          ${PROJECT_SOURCE_DIR}/web/sw.js ${PROJECT_SOURCE_DIR}/cmake/web_stamp.cmake
+  COMMENT "Stamping the page with its build"
+  VERBATIM)
+add_custom_target(orvane_page_files ALL
+                  DEPENDS ${page_outputs} ${ORVANE_WEB_DIR}/index.html ${ORVANE_WEB_DIR}/sw.js)
+
+# ---- The page as an archive for any static web host or game portal ----------------
+# orvane-web-VERSION.zip: the page's files at its top, where portals look for
+# index.html, and a README.txt on serving them; not the runner for Node,
+# which shares the folder. cmake --build --preset web --target orvane_web_archive
+set(archive_name orvane-web-${PROJECT_VERSION})
+set(archive ${CMAKE_BINARY_DIR}/${archive_name}.zip)
+set(archive_dir ${CMAKE_BINARY_DIR}/${archive_name})
+set(archive_files index.html sw.js ${page_names})
+list(JOIN archive_files "|" archive_list)
+add_custom_command(
+  OUTPUT ${archive}
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${archive_dir}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${archive_dir}/icons
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${PROJECT_SOURCE_DIR}/web/README.txt
+          ${archive_dir}/README.txt
+  COMMAND ${CMAKE_COMMAND} -DFROM=${ORVANE_WEB_DIR} -DTO=${archive_dir}
+          "-DFILES=${archive_list}" -P ${PROJECT_SOURCE_DIR}/cmake/copy_files.cmake
+  COMMAND ${CMAKE_COMMAND} -E chdir ${archive_dir} ${CMAKE_COMMAND} -E tar cf ${archive}
+          --format=zip --mtime=2000-01-01 -- README.txt ${archive_files}
+  DEPENDS orvane_page_files ${page_outputs} ${ORVANE_WEB_DIR}/index.html ${ORVANE_WEB_DIR}/sw.js
+          ${PROJECT_SOURCE_DIR}/web/README.txt ${PROJECT_SOURCE_DIR}/cmake/copy_files.cmake
+  COMMENT "Packing the page for web hosts: ${archive_name}.zip"
+  VERBATIM)
+add_custom_target(orvane_web_archive ALL DEPENDS ${archive})

@@ -35,6 +35,7 @@
 #include "platform/devices/replay_scratch.h"
 #include "platform/devices/sim_device.h"
 #include "platform/formats/input_file.h"
+#include "platform/pc/display_modes.h"
 #include "platform/pc/ending.h"
 #include "platform/pc/number_text.h"
 #include "platform/platform.h"
@@ -109,10 +110,11 @@ struct Option {
 };
 
 std::string set_adapter(Arguments& a, const std::string& value) {
-  if (value != "9" && value != "2" && value != "1" && value != "0") {
-    return "no such adapter: " + orvane::excerpt(value);
-  }
-  a.options.adapter = static_cast<int16_t>(value[0] - '0');
+  const auto best =
+      std::find_if(orvane::display_modes.begin(), orvane::display_modes.end(),
+                   [&](const orvane::ModeInfo& m) { return value == std::to_string(m.mode); });
+  if (best == orvane::display_modes.end()) return "no such adapter: " + orvane::excerpt(value);
+  a.options.adapter = best->mode;
   return "";
 }
 

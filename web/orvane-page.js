@@ -138,31 +138,22 @@
   function toggleFullscreen() {
     if (document.fullscreenElement) {
       document.exitFullscreen().catch(() => {});
-    } else if (stage.requestFullscreen) {
-      stage.requestFullscreen().catch(error => say('No full screen: ' + error.message));
+    } else {
+      // With the touch controls shown, the whole page: they are its keys.
+      const touch = document.documentElement.classList.contains('touch');
+      const target = touch ? document.documentElement : stage;
+      if (target.requestFullscreen) {
+        target.requestFullscreen().catch(error => say('No full screen: ' + error.message));
+      }
     }
   }
 
   // ---- The keyboard ----------------------------------------------------------------
-  // The page's key codes name the keys by their place, as USB keyboards
-  // number them; those numbers go to the game's key table (the window's),
-  // which decides what each key is to the PC.
-  const usbKeys = {
-    Enter: 40, Escape: 41, Backspace: 42, Tab: 43, Space: 44, Minus: 45, Equal: 46,
-    BracketLeft: 47, BracketRight: 48, Backslash: 49, Semicolon: 51, Quote: 52, Backquote: 53,
-    Comma: 54, Period: 55, Slash: 56, CapsLock: 57, PrintScreen: 70, ScrollLock: 71,
-    Pause: 72, Insert: 73, Home: 74, PageUp: 75, Delete: 76, End: 77, PageDown: 78,
-    ArrowRight: 79, ArrowLeft: 80, ArrowDown: 81, ArrowUp: 82, NumLock: 83, NumpadDivide: 84,
-    NumpadMultiply: 85, NumpadSubtract: 86, NumpadAdd: 87, NumpadEnter: 88, Numpad0: 98,
-    NumpadDecimal: 99, IntlBackslash: 100, ContextMenu: 101, ControlLeft: 224, ShiftLeft: 225,
-    AltLeft: 226, MetaLeft: 227, ControlRight: 228, ShiftRight: 229, AltRight: 230,
-    MetaRight: 231,
-  };
-  for (let i = 0; i < 26; ++i) usbKeys['Key' + String.fromCharCode(65 + i)] = 4 + i;
-  for (let i = 1; i <= 9; ++i) usbKeys['Digit' + i] = 29 + i;
-  usbKeys.Digit0 = 39;
-  for (let i = 1; i <= 12; ++i) usbKeys['F' + i] = 57 + i;
-  for (let i = 1; i <= 9; ++i) usbKeys['Numpad' + i] = 88 + i;
+  // The page's key codes (KeyboardEvent.code) name the keys by their place;
+  // the game tells the page, as it starts, the number of each key it knows
+  // (learnKey), and its key table (the window's) decides what each is to the PC.
+  const gameKeys = new Map();
+  function learnKey(code, key) { gameKeys.set(code, key); }
 
   // The modifier bits of the game's key table.
   const mod = { lshift: 0x1, lctrl: 0x40, lalt: 0x100, ralt: 0x200, lgui: 0x400, num: 0x1000,
@@ -194,23 +185,44 @@
     return target instanceof HTMLInputElement || target instanceof HTMLTextAreaElement;
   }
 
+  // The page's controls have the keyboard while one of them has the focus
+  // (Tab takes it there); the picture and the page around it are the game's.
+  function onControl(target) {
+    return target instanceof Element && target.closest('button, input, textarea, select, a') !== null;
+  }
+
   // Once the game is over its keys are the page's again (Enter takes the
   // offer to play again).
   function gameHasKeys(e) {
-    return running && stats.ended === null && !inForm(e.target);
+    return running && stats.ended === null && !inForm(e.target) && !onControl(e.target);
+  }
+
+  // Tab gives the keyboard to the page's buttons, as on any page; Esc on one
+  // of them (or a click on the picture) gives it back to the game.
+  function keyboardToPage(e) {
+    if (!running || stats.ended !== null) return false;
+    if (e.code === 'Tab' && !e.ctrlKey && !e.altKey && !e.metaKey && gameHasKeys(e)) return true;
+    if (e.code === 'Escape' && onControl(e.target)) {
+      e.preventDefault();
+      e.target.blur();
+      screen.focus({ preventScroll: true });
+      return true;
+    }
+    return false;
   }
 
   function keyDown(e) {
+    if (keyboardToPage(e)) return;
     if (!gameHasKeys(e)) return;
     if (e.code === 'F5' && e.ctrlKey) {
       e.preventDefault();
       if (!e.repeat) screenshot();
       return;
     }
-    const scancode = usbKeys[e.code];
-    if (!scancode) return;
+    const key = gameKeys.get(e.code);
+    if (!key) return;
     const letter = e.key.length === 1 && /[a-z]/i.test(e.key) ? e.key.toLowerCase() : '';
-    const meaning = Module._orvane_key_meaning(scancode, letter ? letter.charCodeAt(0) : 0,
+    const meaning = Module._orvane_key_meaning(key, letter ? letter.charCodeAt(0) : 0,
                                                modifiers(e));
     const kind = meaning >> 16;
     // While the game has the keyboard its keys are the game's: no scrolling,
@@ -226,13 +238,13 @@
     if (kind === action.fullscreen) toggleFullscreen();
     if (kind === action.screenshot) screenshot();
     const characters = [...e.key];
-    queue({ type: 1, scancode, action: kind, code: (meaning >> 8) & 0xff, scan: meaning & 0xff,
+    queue({ type: 1, key, action: kind, code: (meaning >> 8) & 0xff, scan: meaning & 0xff,
             time: e.timeStamp, text: characters.length === 1 ? e.key : '' });
   }
 
   function keyUp(e) {
-    const scancode = usbKeys[e.code];
-    if (gameHasKeys(e) && scancode) queue({ type: 2, scancode, time: e.timeStamp });
+    const key = gameKeys.get(e.code);
+    if (gameHasKeys(e) && key) queue({ type: 2, key, time: e.timeStamp });
   }
 
   document.addEventListener('keydown', keyDown);
@@ -241,6 +253,36 @@
   // A button clicked gives the keyboard back to the game.
   for (const button of document.querySelectorAll('button')) {
     button.addEventListener('click', () => button.blur());
+  }
+  // Keys held as the keyboard goes to the page are let go: the game would
+  // hear no release.
+  document.addEventListener('focusin', e => {
+    if (running && onControl(e.target)) queue({ type: 3, time: performance.now() });
+  });
+  // The picture takes the keyboard back for the game.
+  screen.tabIndex = -1;
+  screen.addEventListener('pointerdown', () => screen.focus({ preventScroll: true }));
+
+  // A key of the page's own controls (the touch buttons, the name field)
+  // pressed, and let go, as if on the keyboard: `code` names the key as the
+  // page's key codes do, `text` is the character it types, if any.
+  function pressKey(code, text, time) {
+    const scancode = usbKeys[code] || 0;
+    const letter = text.length === 1 && /[a-z]/i.test(text) ? text.toLowerCase() : '';
+    const meaning = Module._orvane_key_meaning(scancode, letter ? letter.charCodeAt(0) : 0, 0);
+    queue({ type: 1, scancode, action: meaning >> 16, code: (meaning >> 8) & 0xff,
+            scan: meaning & 0xff, time, text });
+  }
+  function releaseKey(code, time) {
+    queue({ type: 2, scancode: usbKeys[code] || 0, time });
+  }
+  // Characters typed where no key tells them (a phone's keyboard): through the
+  // game's text path, as the keys of any layout.
+  function typeText(text, time) {
+    for (const character of text) {
+      queue({ type: 1, scancode: 0, action: action.text, time, text: character });
+      queue({ type: 2, scancode: 0, time });
+    }
   }
 
   // ---- Game controllers ----------------------------------------------------------
@@ -269,20 +311,20 @@
         const down = !!button.pressed;
         if (down === !!seen.buttons[i]) return;
         seen.buttons[i] = down;
-        queue({ type: down ? 4 : 5, scancode: pad.index, action: i, time });
+        queue({ type: down ? 4 : 5, key: pad.index, action: i, time });
       });
       // The left stick; the game reads no other axis.
       for (let i = 0; i < 2; ++i) {
         const value = Number(pad.axes[i]) || 0;
         if (value === seen.axes[i]) continue;
         seen.axes[i] = value;
-        queue({ type: 6, scancode: pad.index, action: i, code: value, time });
+        queue({ type: 6, key: pad.index, action: i, code: value, time });
       }
     }
     for (const index of [...padsSeen.keys()]) {
       if (present.has(index)) continue;
       padsSeen.delete(index);
-      queue({ type: 7, scancode: index, time });
+      queue({ type: 7, key: index, time });
     }
     if (padsSeen.size === 0 && padTimer !== null) {
       clearInterval(padTimer);
@@ -381,8 +423,11 @@
 
   window.Module = {
     orvanePage: {
-      present, sleep, takeEvent: () => events.shift(), tableMounted,
+      present, sleep, takeEvent: () => events.shift(), tableMounted, learnKey,
       tableSaved: () => { flushTable(); }, ended,
+      // For the page's other scripts: the touch controls, the reader.
+      playing: () => running && stats.ended === null, pressKey, releaseKey, typeText,
+      queue,
     },
     // A browser without WebAssembly, or a file that did not load.
     onAbort: what => {

@@ -10,8 +10,6 @@ namespace orvane {
 
 namespace {
 
-inline constexpr unsigned char escape = 27;
-
 // Num Lock off (or the separate cursor keys): the keypad's scan codes.
 SteerCommand steer_command_of_scan(unsigned char scan) {
   switch (scan) {
@@ -39,7 +37,7 @@ SteerCommand steer_command_of_scan(unsigned char scan) {
 // Num Lock on: the keypad's digits, which the main row's digits match.
 SteerCommand steer_command_of_character(unsigned char code) {
   switch (code) {
-    case escape:
+    case ascii::escape:
       return steer::escape;
     case '6':
       return steer::right;

@@ -10,6 +10,8 @@
 #include <ostream>
 #include <set>
 
+#include "platform/pc/adapter.h"
+#include "platform/pc/display_modes.h"
 #include "platform/pc/screen.h"
 #include "support/case_names.h"
 #include "support/fake_device.h"
@@ -85,6 +87,32 @@ INSTANTIATE_TEST_SUITE_P(Modes, ModeTest,
                                            ModeCase{1, 320, 200, 40, 8, 3, 4},
                                            ModeCase{0, 640, 400, 80, 16, 7, 16}),
                          NamedByFields{});
+
+// Every row of the table of modes is one the screen can take and draw text
+// on: its palette holds its colours, its font fills its cells, and the
+// runner's adapter named by the row offers it and every row after it.
+TEST(DisplayModes, EveryRowIsAModeTheScreenCanShow) {
+  for (size_t row = 0; row < display_modes.size(); ++row) {
+    const ModeInfo& m = display_modes[row];
+    SCOPED_TRACE(::testing::Message() << "mode " << m.mode);
+    EXPECT_EQ(display_mode_row(m.mode), row);
+    EXPECT_EQ(&mode_info(m.mode), &m);
+    EXPECT_EQ(mode_palette(m.mode).size(), static_cast<size_t>(m.colours));
+    EXPECT_LT(m.foreground, m.colours);
+    ASSERT_NE(m.font, nullptr);
+    EXPECT_EQ(m.font->height, m.cell_height);
+    FakePc f;
+    ASSERT_EQ(set_display_mode(f.pc, m.mode), 0);
+    print_text(f.pc, "A", EndLine::no);
+    EXPECT_GT(count_colour(f.pc.screen, static_cast<uint8_t>(m.foreground)), 0);
+    const Adapter named = adapter_named(m.mode);
+    for (size_t other = 0; other < display_modes.size(); ++other) {
+      EXPECT_EQ(named.offers(display_modes[other].mode),
+                other >= row || display_modes[other].mode == 0)
+          << "adapter " << m.mode << ", mode " << display_modes[other].mode;
+    }
+  }
+}
 
 TEST(Palette, NamesTheModesColours) {
   const auto& ega = mode_palette(9);

@@ -33,7 +33,8 @@ const pause = ms => new Promise(resolve => setTimeout(resolve, ms));
 
 // ---- A local server that counts what the page transfers -------------------------
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css',
-                '.wasm': 'application/wasm', '.png': 'image/png' };
+                '.wasm': 'application/wasm', '.png': 'image/png',
+                '.webmanifest': 'application/manifest+json' };
 const transferred = new Map();  // file -> its size compressed
 const server = http.createServer((request, response) => {
   const name = decodeURIComponent(new URL(request.url, 'http://x').pathname);

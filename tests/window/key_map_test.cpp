@@ -1,10 +1,12 @@
 #include "platform/input/key_map.h"
 
+#include <SDL_keyboard.h>
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <string>
 
+#include "platform/devices/window/window_keys.h"
 #include "platform/pc/key_buffer.h"
 
 namespace orvane {
@@ -30,7 +32,9 @@ class KeyMapTable : public ::testing::TestWithParam<KeyCase> {};
 
 TEST_P(KeyMapTable, GivesThePcKey) {
   const KeyCase& c = GetParam();
-  const KeyMeaning m = map_key(c.keycode, c.scancode, c.modifiers);
+  // Through the window's edge: SDL's codes as the game's keys.
+  const KeyMeaning m = map_key(window_key(c.scancode), window_modifiers(c.modifiers),
+                               window_layout_letter(c.keycode));
   EXPECT_EQ(m.action, c.action);
   if (c.action == KeyAction::pc_key) {
     EXPECT_EQ(m.key.code, c.code);

@@ -19,7 +19,7 @@ std::vector<PcKey> repeats(Typematic& t, double now) {
 
 TEST(Typematic, RepeatsTenTimesASecondAfterHalfASecond) {
   Typematic t;
-  t.pressed(SDL_SCANCODE_UP, up, 10.0);
+  t.pressed(held_key(Key::up), up, 10.0);
   EXPECT_TRUE(repeats(t, 10.49).empty());
   ASSERT_EQ(repeats(t, 10.51).size(), 1u);
   EXPECT_TRUE(repeats(t, 10.59).empty());
@@ -30,7 +30,7 @@ TEST(Typematic, RepeatsTenTimesASecondAfterHalfASecond) {
 
 TEST(Typematic, MakesUpRepeatsMissedWhileNobodyLooked) {
   Typematic t;
-  t.pressed(SDL_SCANCODE_UP, up, 0.0);
+  t.pressed(held_key(Key::up), up, 0.0);
   // 0.5, 0.6, ... 1.0: six repeats, each the held key.
   const std::vector<PcKey> keys = repeats(t, 1.05);
   ASSERT_EQ(keys.size(), 6u);
@@ -39,25 +39,25 @@ TEST(Typematic, MakesUpRepeatsMissedWhileNobodyLooked) {
 
 TEST(Typematic, StopsWhenTheKeyIsLetGoOrAnotherIsPressed) {
   Typematic t;
-  t.pressed(SDL_SCANCODE_UP, up, 0.0);
-  t.released(SDL_SCANCODE_DOWN);  // some other key going up changes nothing
+  t.pressed(held_key(Key::up), up, 0.0);
+  t.released(held_key(Key::down));  // some other key going up changes nothing
   EXPECT_EQ(repeats(t, 0.55).size(), 1u);
-  t.released(SDL_SCANCODE_UP);
+  t.released(held_key(Key::up));
   EXPECT_TRUE(repeats(t, 5.0).empty());
   EXPECT_FALSE(t.next_repeat().has_value());
 
-  t.pressed(SDL_SCANCODE_UP, up, 10.0);
-  t.pressed(SDL_SCANCODE_LSHIFT, std::nullopt, 10.2);  // a key that types nothing
+  t.pressed(held_key(Key::up), up, 10.0);
+  t.pressed(held_key(Key::left_shift), std::nullopt, 10.2);  // a key that types nothing
   EXPECT_TRUE(repeats(t, 12.0).empty());
   // Letting go of the earlier key does not bring its repeat back either.
-  t.released(SDL_SCANCODE_LSHIFT);
+  t.released(held_key(Key::left_shift));
   EXPECT_TRUE(repeats(t, 13.0).empty());
 }
 
 TEST(Typematic, OnlyTheKeyPressedLastRepeats) {
   Typematic t;
-  t.pressed(SDL_SCANCODE_UP, up, 0.0);
-  t.pressed(SDL_SCANCODE_A, kLetter, 0.3);
+  t.pressed(held_key(Key::up), up, 0.0);
+  t.pressed(held_key(Key::a), kLetter, 0.3);
   const std::vector<PcKey> keys = repeats(t, 0.85);
   ASSERT_EQ(keys.size(), 1u);
   EXPECT_EQ(keys[0].code, 'a');
@@ -65,7 +65,7 @@ TEST(Typematic, OnlyTheKeyPressedLastRepeats) {
 
 TEST(Typematic, RepeatsACharacterOnceItHasArrived) {
   Typematic t;
-  t.pressed(SDL_SCANCODE_A, std::nullopt, 0.0);
+  t.pressed(held_key(Key::a), std::nullopt, 0.0);
   EXPECT_FALSE(t.next_repeat().has_value());
   EXPECT_TRUE(repeats(t, 0.7).empty());
   t.typed(kLetter);
@@ -76,7 +76,7 @@ TEST(Typematic, RepeatsACharacterOnceItHasArrived) {
 
 TEST(Typematic, ForgetsEverythingWhenTheWindowLosesTheKeyboard) {
   Typematic t;
-  t.pressed(SDL_SCANCODE_UP, up, 0.0);
+  t.pressed(held_key(Key::up), up, 0.0);
   t.release_all();
   t.typed(kLetter);
   EXPECT_TRUE(repeats(t, 3.0).empty());

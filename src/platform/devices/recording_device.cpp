@@ -13,12 +13,6 @@
 
 namespace orvane {
 
-namespace {
-
-constexpr int16_t modes[4] = {9, 2, 1, 0};
-
-}  // namespace
-
 std::optional<std::string> file_bytes(const std::string& path) {
   std::string why;
   return read_input_file(path, "file", why, size_t{64} << 20);
@@ -96,7 +90,9 @@ RecordingDevice::RecordingDevice(Device& played, std::FILE* out, std::string fil
                                  std::function<double()> clock)
     : played_(played), out_(out), file_name_(std::move(file_name)), clock_(std::move(clock)) {
   header_.program_version = std::move(program_version);
-  for (size_t m = 0; m < 4; ++m) header_.offers_mode[m] = played_.offers_mode(modes[m]);
+  for (size_t m = 0; m < display_modes.size(); ++m) {
+    header_.offers_mode[m] = played_.offers_mode(display_modes[m].mode);
+  }
   header_.offers_80_columns_in_mode_1 = played_.offers_80_columns_in_mode_1();
   header_.counting_takes_time = played_.counting_takes_time();
   header_.full_buffer_loses_keys = played_.full_buffer_loses_keys();
@@ -106,10 +102,7 @@ RecordingDevice::RecordingDevice(Device& played, std::FILE* out, std::string fil
 }
 
 bool RecordingDevice::offers_mode(int16_t mode) {
-  for (size_t m = 0; m < 4; ++m) {
-    if (modes[m] == mode) return header_.offers_mode[m];
-  }
-  return false;
+  return Adapter{header_.offers_mode}.offers(mode);
 }
 
 double RecordingDevice::read_time(const Screen& picture, DeviceAnswer& answer) {

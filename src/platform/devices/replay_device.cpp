@@ -19,9 +19,6 @@ namespace orvane {
 
 namespace {
 
-constexpr int16_t modes[4] = {9, 2, 1, 0};
-constexpr uint8_t escape = 27;
-
 const char* call_name(ReplayCall call) {
   switch (call) {
     case ReplayCall::read_time:
@@ -67,10 +64,7 @@ ReplayDevice::~ReplayDevice() {
 }
 
 bool ReplayDevice::offers_mode(int16_t mode) {
-  for (size_t m = 0; m < 4; ++m) {
-    if (modes[m] == mode) return log_.header.offers_mode[m];
-  }
-  return false;
+  return Adapter{log_.header.offers_mode}.offers(mode);
 }
 
 bool ReplayDevice::offers_80_columns_in_mode_1() {
@@ -211,7 +205,7 @@ void ReplayDevice::heard(const DeviceAnswer& window, DeviceAnswer& answer) {
   answer.presented = answer.presented || window.presented;
   if (answer.end_status) return;
   for (const PcKey key : window.keys) {
-    if (key.code == escape) {
+    if (key.code == ascii::escape) {
       stopped_ = true;
       answer.end_status = 0;
       return;

@@ -9,7 +9,7 @@
 namespace orvane {
 
 bool write_screen_png(const Screen& screen, const std::string& path, std::string& error) {
-  const std::vector<Rgb>& palette = mode_palette(screen.info.mode);
+  const std::span<const Rgb> palette = mode_palette(screen.info.mode);
   const auto colours = static_cast<int>(std::min<size_t>(palette.size(), 256));
   std::vector<png_byte> colour_map;
   for (int i = 0; i < colours; ++i) {

@@ -11,7 +11,6 @@ namespace orvane {
 
 namespace {
 
-constexpr int16_t modes[4] = {9, 2, 1, 0};
 constexpr char hex_digits[] = "0123456789abcdef";
 constexpr uint32_t most_repeats = 1u << 30;
 constexpr size_t most_score_bytes = 1u << 20;
@@ -114,8 +113,8 @@ struct HeaderReader {
     header.offers_80_columns_in_mode_1 = false;
     for (size_t i = 1; i < w.size(); ++i) {
       bool known = false;
-      for (size_t m = 0; m < 4; ++m) {
-        if (w[i] == std::to_string(modes[m])) known = header.offers_mode[m] = true;
+      for (size_t m = 0; m < display_modes.size(); ++m) {
+        if (w[i] == std::to_string(display_modes[m].mode)) known = header.offers_mode[m] = true;
       }
       if (w[i] == "80") known = header.offers_80_columns_in_mode_1 = true;
       if (!known) return fail(n, "no such mode: " + excerpt(w[i]));
@@ -232,8 +231,8 @@ std::string replay_header_text(const ReplayHeader& h) {
   text +=
       "program " + (h.program_version.empty() ? std::string("unknown") : h.program_version) + "\n";
   text += "adapter";
-  for (size_t m = 0; m < 4; ++m) {
-    if (h.offers_mode[m]) text += " " + std::to_string(modes[m]);
+  for (size_t m = 0; m < display_modes.size(); ++m) {
+    if (h.offers_mode[m]) text += " " + std::to_string(display_modes[m].mode);
   }
   if (h.offers_80_columns_in_mode_1) text += " 80";
   text += "\ndevice";
@@ -254,6 +253,8 @@ std::string replay_header_text(const ReplayHeader& h) {
   return text;
 }
 
+namespace {
+
 std::string call_line(const ReplayRecord& r) {
   std::string line(1, static_cast<char>(r.call));
   if (r.call == ReplayCall::read_time)
@@ -265,6 +266,8 @@ std::string call_line(const ReplayRecord& r) {
   }
   return line;
 }
+
+}  // namespace
 
 void ReplayWriter::write_plain(const std::string& line) {
   text_ += line + "\n";

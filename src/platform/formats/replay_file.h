@@ -25,6 +25,7 @@
 //   s orvane-001.png             a picture was saved during the call before
 //   x 0                          the session ended with this status: the file is whole
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -32,6 +33,8 @@
 #include <vector>
 
 #include "platform/device.h"
+#include "platform/pc/adapter.h"
+#include "platform/pc/display_modes.h"
 #include "platform/pc/pc_keys.h"
 
 namespace orvane {
@@ -45,8 +48,8 @@ inline constexpr int64_t longest_replay_us = int64_t{1} << 52;
 // found on disk.
 struct ReplayHeader {
   std::string program_version;
-  // The answers to offers_mode for 9, 2, 1 and 0, in that order.
-  bool offers_mode[4] = {true, true, true, true};
+  // The answers to offers_mode, by row of display_modes (9, 2, 1 and 0).
+  std::array<bool, display_modes.size()> offers_mode = every_mode().offered;
   bool offers_80_columns_in_mode_1 = true;
   bool counting_takes_time = true;
   bool full_buffer_loses_keys = false;

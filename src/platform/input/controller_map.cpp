@@ -54,7 +54,7 @@ std::optional<PcKey> button_key(int button) {
       return PcKey{'N', scan::letters['N' - 'A']};
     case pad::back:
     case pad::start:
-      return PcKey{27, scan::escape};
+      return PcKey{ascii::escape, scan::escape};
     case pad::d_pad_up:
     case pad::d_pad_down:
     case pad::d_pad_left:

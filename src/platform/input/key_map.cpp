@@ -24,7 +24,7 @@ struct KeypadKey {
 };
 
 // The keypad's keys that Num Lock changes, or nullptr.
-const KeypadKey* keypad_key(SDL_Scancode scancode) {
+const KeypadKey* keypad_key(Key key) {
   static constexpr KeypadKey k1{'1', scan::end, scan::end};
   static constexpr KeypadKey k2{'2', scan::down, scan::down};
   static constexpr KeypadKey k3{'3', scan::pg_dn, scan::pg_dn};
@@ -36,28 +36,28 @@ const KeypadKey* keypad_key(SDL_Scancode scancode) {
   static constexpr KeypadKey k9{'9', scan::pg_up, scan::pg_up};
   static constexpr KeypadKey k0{'0', scan::ins, scan::ins};
   static constexpr KeypadKey point{'.', scan::del, scan::del};
-  switch (scancode) {
-    case SDL_SCANCODE_KP_1:
+  switch (key) {
+    case Key::pad_1:
       return &k1;
-    case SDL_SCANCODE_KP_2:
+    case Key::pad_2:
       return &k2;
-    case SDL_SCANCODE_KP_3:
+    case Key::pad_3:
       return &k3;
-    case SDL_SCANCODE_KP_4:
+    case Key::pad_4:
       return &k4;
-    case SDL_SCANCODE_KP_5:
+    case Key::pad_5:
       return &k5;
-    case SDL_SCANCODE_KP_6:
+    case Key::pad_6:
       return &k6;
-    case SDL_SCANCODE_KP_7:
+    case Key::pad_7:
       return &k7;
-    case SDL_SCANCODE_KP_8:
+    case Key::pad_8:
       return &k8;
-    case SDL_SCANCODE_KP_9:
+    case Key::pad_9:
       return &k9;
-    case SDL_SCANCODE_KP_0:
+    case Key::pad_0:
       return &k0;
-    case SDL_SCANCODE_KP_PERIOD:
+    case Key::pad_period:
       return &point;
     default:
       return nullptr;
@@ -65,116 +65,117 @@ const KeypadKey* keypad_key(SDL_Scancode scancode) {
 }
 
 // The keys whose meaning does not depend on Num Lock or the layout.
-KeyMeaning fixed_key(SDL_Scancode scancode, uint16_t modifiers) {
-  switch (scancode) {
-    case SDL_SCANCODE_ESCAPE:
-      return pc_key(27, scan::escape);
-    case SDL_SCANCODE_RETURN:
-    case SDL_SCANCODE_KP_ENTER:
-      return pc_key(13, scan::enter);
-    case SDL_SCANCODE_BACKSPACE:
-      return pc_key(8, scan::backspace);
+KeyMeaning fixed_key(Key key, uint16_t modifiers) {
+  switch (key) {
+    case Key::escape:
+      return pc_key(ascii::escape, scan::escape);
+    case Key::enter:
+    case Key::pad_enter:
+      return pc_key(ascii::enter, scan::enter);
+    case Key::backspace:
+      return pc_key(ascii::backspace, scan::backspace);
     // Shift+Tab is the PC's extended "back tab".
-    case SDL_SCANCODE_TAB:
-      return (modifiers & KMOD_SHIFT) ? extended(scan::tab) : pc_key(9, scan::tab);
-    case SDL_SCANCODE_UP:
+    case Key::tab:
+      return (modifiers & modifier::shift) ? extended(scan::tab) : pc_key(ascii::tab, scan::tab);
+    case Key::up:
       return extended(scan::up);
-    case SDL_SCANCODE_DOWN:
+    case Key::down:
       return extended(scan::down);
-    case SDL_SCANCODE_LEFT:
+    case Key::left:
       return extended(scan::left);
-    case SDL_SCANCODE_RIGHT:
+    case Key::right:
       return extended(scan::right);
-    case SDL_SCANCODE_HOME:
+    case Key::home:
       return extended(scan::home);
-    case SDL_SCANCODE_END:
+    case Key::end:
       return extended(scan::end);
-    case SDL_SCANCODE_PAGEUP:
+    case Key::pg_up:
       return extended(scan::pg_up);
-    case SDL_SCANCODE_PAGEDOWN:
+    case Key::pg_dn:
       return extended(scan::pg_dn);
-    case SDL_SCANCODE_INSERT:
+    case Key::ins:
       return extended(scan::ins);
-    case SDL_SCANCODE_DELETE:
+    case Key::del:
       return extended(scan::del);
-    case SDL_SCANCODE_F11:
+    case Key::f11:
       return extended(scan::f11);
-    case SDL_SCANCODE_F12:
+    case Key::f12:
       return extended(scan::f12);
-    case SDL_SCANCODE_KP_PLUS:
+    case Key::pad_plus:
       return pc_key('+', scan::pad_plus);
-    case SDL_SCANCODE_KP_MINUS:
+    case Key::pad_minus:
       return pc_key('-', scan::pad_minus);
-    case SDL_SCANCODE_KP_MULTIPLY:
+    case Key::pad_multiply:
       return pc_key('*', scan::pad_times);
-    case SDL_SCANCODE_KP_DIVIDE:
+    case Key::pad_divide:
       return pc_key('/', scan::pad_divide);
     default:
       break;
   }
-  if (scancode >= SDL_SCANCODE_F1 && scancode <= SDL_SCANCODE_F10) {
-    return extended(static_cast<uint8_t>(scan::f1 + (scancode - SDL_SCANCODE_F1)));
+  if (key >= Key::f1 && key <= Key::f10) {
+    return extended(
+        static_cast<uint8_t>(scan::f1 + (static_cast<int>(key) - static_cast<int>(Key::f1))));
   }
   return KeyMeaning{KeyAction::text, {}};
 }
 
 }  // namespace
 
-bool is_modifier_or_lock(SDL_Scancode scancode) {
-  switch (scancode) {
-    case SDL_SCANCODE_LSHIFT:
-    case SDL_SCANCODE_RSHIFT:
-    case SDL_SCANCODE_LCTRL:
-    case SDL_SCANCODE_RCTRL:
-    case SDL_SCANCODE_LALT:
-    case SDL_SCANCODE_RALT:
-    case SDL_SCANCODE_LGUI:
-    case SDL_SCANCODE_RGUI:
-    case SDL_SCANCODE_MODE:
-    case SDL_SCANCODE_CAPSLOCK:
-    case SDL_SCANCODE_NUMLOCKCLEAR:
-    case SDL_SCANCODE_SCROLLLOCK:
-    case SDL_SCANCODE_PAUSE:
-    case SDL_SCANCODE_APPLICATION:
+bool is_modifier_or_lock(Key key) {
+  switch (key) {
+    case Key::left_shift:
+    case Key::right_shift:
+    case Key::left_ctrl:
+    case Key::right_ctrl:
+    case Key::left_alt:
+    case Key::right_alt:
+    case Key::left_gui:
+    case Key::right_gui:
+    case Key::mode:
+    case Key::caps_lock:
+    case Key::num_lock:
+    case Key::scroll_lock:
+    case Key::pause:
+    case Key::application:
       return true;
     default:
       return false;
   }
 }
 
-KeyMeaning map_key(SDL_Keycode keycode, SDL_Scancode scancode, uint16_t modifiers) {
+KeyMeaning map_key(Key key, uint16_t modifiers, char layout_letter) {
   // PrintScreen, which many desktops keep for their own pictures, and Ctrl+F5,
   // which none takes.
-  if (scancode == SDL_SCANCODE_PRINTSCREEN ||
-      (scancode == SDL_SCANCODE_F5 && (modifiers & KMOD_CTRL) != 0)) {
+  if (key == Key::print_screen || (key == Key::f5 && (modifiers & modifier::ctrl) != 0)) {
     return KeyMeaning{KeyAction::screenshot, {}};
   }
-  const bool alt = (modifiers & KMOD_ALT) != 0;
-  if (alt && (scancode == SDL_SCANCODE_RETURN || scancode == SDL_SCANCODE_KP_ENTER)) {
+  const bool alt = (modifiers & modifier::alt) != 0;
+  if (alt && (key == Key::enter || key == Key::pad_enter)) {
     return KeyMeaning{KeyAction::toggle_fullscreen, {}};
   }
-  if (is_modifier_or_lock(scancode)) return nothing;
+  if (is_modifier_or_lock(key)) return nothing;
   // The PC's Alt combinations are keys this game never reads. The right Alt
   // is left alone: on many layouts it is AltGr, which types characters.
-  if (modifiers & KMOD_LALT) return nothing;
+  if (modifiers & modifier::left_alt) return nothing;
 
-  if (const KeypadKey* pad = keypad_key(scancode)) {
+  if (const KeypadKey* pad = keypad_key(key)) {
     // Shift turns Num Lock round for the keypad, as on the PC.
-    const bool digits = ((modifiers & KMOD_NUM) != 0) != ((modifiers & KMOD_SHIFT) != 0);
+    const bool digits =
+        ((modifiers & modifier::num_lock) != 0) != ((modifiers & modifier::shift) != 0);
     if (digits) return pc_key(static_cast<uint8_t>(pad->digit), pad->scan);
     return pad->cursor_scan != 0 ? extended(pad->cursor_scan) : nothing;
   }
 
-  const KeyMeaning fixed = fixed_key(scancode, modifiers);
+  const KeyMeaning fixed = fixed_key(key, modifiers);
   if (fixed.action != KeyAction::text) return fixed;
-  if (modifiers & KMOD_CTRL) {
+  if (modifiers & modifier::ctrl) {
     // Ctrl with a letter types its control code (Ctrl+A is 1); the desktop
     // gives no text for it.
-    if (keycode >= SDLK_a && keycode <= SDLK_z) {
-      const auto letter = static_cast<uint8_t>(keycode - SDLK_a);
+    if (layout_letter >= 'a' && layout_letter <= 'z') {
+      const auto letter = static_cast<uint8_t>(layout_letter - 'a');
       uint8_t letter_scan = 0;
-      if (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z) {
-        letter_scan = scan::letters[scancode - SDL_SCANCODE_A];
+      if (key >= Key::a && key <= Key::z) {
+        letter_scan = scan::letters[static_cast<int>(key) - static_cast<int>(Key::a)];
       }
       return pc_key(static_cast<uint8_t>(letter + 1), letter_scan);
     }

@@ -4,12 +4,11 @@
 // they follow its layout; the keys without a character (cursor and paging
 // keys, function keys, the keypad) are decided here from the physical key.
 
-#include <SDL_keyboard.h>
-
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "platform/input/keys.h"
 #include "platform/pc/code_page_437.h"
 #include "platform/pc/pc_keys.h"
 
@@ -28,12 +27,13 @@ struct KeyMeaning {
   PcKey key{};
 };
 
-// The meaning of a key press: its layout's keycode, its physical scancode and
-// the modifiers held (KMOD_*), Num Lock among them.
-KeyMeaning map_key(SDL_Keycode keycode, SDL_Scancode scancode, uint16_t modifiers);
+// The meaning of a key press: the key, the modifiers held (modifier::*), Num
+// Lock among them, and the letter 'a' to 'z' the layout puts on the key, if
+// any (Ctrl with a letter types its control code, wherever the layout has it).
+KeyMeaning map_key(Key key, uint16_t modifiers, char layout_letter);
 
 // Shift, Ctrl, Alt, AltGr, the logo keys, the lock keys: held or pressed for
 // another key's sake.
-bool is_modifier_or_lock(SDL_Scancode scancode);
+bool is_modifier_or_lock(Key key);
 
 }  // namespace orvane

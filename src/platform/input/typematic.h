@@ -4,10 +4,9 @@
 // or letting this one go, ends it. The desktop's repeat is not used, so the
 // game gets the PC's rate whatever the desktop is set to.
 
-#include <SDL_scancode.h>
-
 #include <optional>
 
+#include "platform/input/keys.h"
 #include "platform/pc/pc_keys.h"
 
 namespace orvane {
@@ -15,14 +14,18 @@ namespace orvane {
 inline constexpr double repeat_delay = 0.5;     // seconds held before the first repeat
 inline constexpr double repeat_interval = 0.1;  // seconds between repeats
 
-// Which physical key is held: a keyboard's scan code, or a place on a game
-// controller (pad_held_key).
+// Which physical key is held: a keyboard's key (held_key), or a place on a
+// game controller (pad_held_key).
 using HeldKey = int;
 
-// Where a controller's keys are held: past every keyboard scan code, two
+inline HeldKey held_key(Key key) {
+  return static_cast<HeldKey>(key);
+}
+
+// Where a controller's keys are held: past every keyboard key, two
 // places a controller (its direction, its buttons).
 inline HeldKey pad_held_key(int pad, bool direction) {
-  return SDL_NUM_SCANCODES + 2 * pad + (direction ? 0 : 1);
+  return key_count + 2 * pad + (direction ? 0 : 1);
 }
 
 class Typematic {
@@ -43,7 +46,7 @@ class Typematic {
 
  private:
   bool held_ = false;
-  HeldKey held_key_ = SDL_SCANCODE_UNKNOWN;
+  HeldKey held_key_ = held_key(Key::unknown);
   std::optional<PcKey> key_;
   double next_ = 0;
 };

@@ -5,14 +5,6 @@
 
 namespace orvane {
 
-namespace {
-
-bool is_mode_code(int16_t mode) {
-  return mode == 9 || mode == 2 || mode == 1 || mode == 0;
-}
-
-}  // namespace
-
 int16_t set_display_mode(Platform& pc, int16_t mode) {
   if (!is_mode_code(mode) || !pc.device.offers_mode(mode)) return no_such_mode;
   reset_screen(pc.screen, mode);

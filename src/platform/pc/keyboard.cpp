@@ -9,9 +9,6 @@ namespace orvane {
 
 namespace {
 
-constexpr uint8_t backspace = 8;
-constexpr uint8_t enter = 13;
-constexpr uint8_t escape = 27;
 // The PC's line editor holds at most this many characters; more are refused.
 constexpr size_t line_limit = 255;
 
@@ -78,13 +75,13 @@ std::string read_line(Platform& pc, std::string_view prompt, int16_t width) {
   for (;;) {
     const PcKey key = next_key(pc);
     if (key.code == 0) continue;  // cursor and function keys do not edit
-    if (key.code == enter) break;
-    if (key.code == backspace) {
+    if (key.code == ascii::enter) break;
+    if (key.code == ascii::backspace) {
       if (!line.empty()) {
         line.pop_back();
         erase_last_character(pc);
       }
-    } else if (key.code == escape) {
+    } else if (key.code == ascii::escape) {
       // ESC takes back the whole line typed so far.
       while (!line.empty()) {
         line.pop_back();

@@ -15,6 +15,12 @@ struct PcKey {
   uint8_t scan = 0;
 };
 
+// The character codes of the control keys the program reads by their
+// character: Esc ends a run or a replay, Enter and Backspace edit a line.
+namespace ascii {
+inline constexpr uint8_t backspace = 8, tab = 9, enter = 13, escape = 27;
+}  // namespace ascii
+
 // The scan codes of the PC's keyboard, by the key's place on it.
 namespace scan {
 inline constexpr uint8_t escape = 1, backspace = 14, tab = 15, enter = 28, space = 57;

@@ -3,37 +3,13 @@
 // mode, the 25-row text grid laid over it, the cursor, the world window and
 // the last point. Pure state; the operations on it are in display.h.
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "platform/pc/display_modes.h"
+
 namespace orvane {
-
-inline constexpr int text_rows = 25;
-
-struct Rgb {
-  uint8_t r, g, b;
-};
-
-// What one display mode is: its picture, its colours, its text cells.
-struct ModeInfo {
-  int16_t mode;        // 9, 2, 1 or 0
-  int width, height;   // picture in pixels (mode 0: the text drawn with the 8x16 font)
-  int colours;         // palette entries; colour indices above the highest draw as the highest
-  int16_t foreground;  // what colour -1 means
-  int text_columns;    // 80 or 40
-  int cell_width;      // 8
-  int cell_height;     // 14, 8 or 16
-};
-
-// 9 = 640x350/16 colours, 2 = 640x200/2, 1 = 320x200/4, 0 = 80x25 text.
-// Any other code yields mode 0's description.
-const ModeInfo& mode_info(int16_t mode);
-
-// The palette of a mode: mode 9 the standard EGA 16, mode 2 black and white,
-// mode 1 black, cyan, magenta, white; mode 0 the 16 text colours.
-const std::vector<Rgb>& mode_palette(int16_t mode);
 
 // A rectangle of pixels that changed, half-open: [x0, x1) x [y0, y1).
 struct PixelRect {

@@ -14,21 +14,10 @@ namespace orvane {
 
 namespace {
 
-const PcFont& mode_font(const Screen& screen) {
-  switch (screen.info.cell_height) {
-    case 14:
-      return font8x14;
-    case 16:
-      return font8x16;
-    default:
-      return font8x8;
-  }
-}
-
 // Draws the character of a text cell into the picture: its glyph in the
 // foreground colour on colour 0, over whatever lay there.
 void draw_cell(Painter& painter, const Screen& s, int row, int column) {
-  const PcFont& font = mode_font(s);
+  const PcFont& font = *s.info.font;
   const auto code = static_cast<unsigned char>(s.text_at(row, column));
   const uint8_t* glyph = font.rows + static_cast<size_t>(code) * static_cast<size_t>(font.height);
   const auto foreground = static_cast<uint8_t>(s.info.foreground);

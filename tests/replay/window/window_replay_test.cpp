@@ -57,7 +57,7 @@ std::string as_the_window_saves(const std::filesystem::path& runner_picture) {
   if (!raw || raw->width != 640 || raw->height != 350) return "not a mode 9 picture";
   Screen screen;
   reset_screen(screen, 9);
-  const std::vector<Rgb>& palette = mode_palette(9);
+  const std::span<const Rgb> palette = mode_palette(9);
   for (size_t i = 0; i < screen.pixels.size(); ++i) {
     const uint8_t* c = &raw->rgb[i * 3];
     for (size_t k = 0; k < palette.size(); ++k) {

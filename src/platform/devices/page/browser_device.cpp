@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/input/key_code_names.h"
 #include "platform/input/key_map.h"
+#include "platform/pc/code_page_437.h"
 #include "platform/pc/time_of_day.h"
 
 // ---- The page's side -------------------------------------------------------------
@@ -42,15 +44,20 @@ EM_ASYNC_JS(void, web_mount_table, (const char* directory), {
 
 EM_ASYNC_JS(void, web_sleep, (double ms), { await Module.orvanePage.sleep(ms); });
 
+// The page learns the number of a key the game knows by its KeyboardEvent.code.
+EM_JS(void, web_learn_key, (const char* code, int key), {
+  Module.orvanePage.learnKey(UTF8ToString(code), key);
+});
+
 // The oldest queued event: 0 none, 1 key down, 2 key up, 3 the page lost the
-// keyboard; out: scancode, action, character code, scan code, time (ms).
+// keyboard; out: the game's key, action, character code, scan code, time (ms).
 // Or a game controller's: 4 button down, 5 button up, 6 axis moved, 7 the
 // controller went away; out: the controller's index, the button's or axis's
 // index in the standard layout, the axis's value, -, time (ms).
 EM_JS(int, web_take_event, (double* out, char* text, int text_size), {
   const e = Module.orvanePage.takeEvent();
   if (!e) return 0;
-  HEAPF64[(out >> 3) + 0] = e.scancode || 0;
+  HEAPF64[(out >> 3) + 0] = e.key || 0;
   HEAPF64[(out >> 3) + 1] = e.action || 0;
   HEAPF64[(out >> 3) + 2] = e.code || 0;
   HEAPF64[(out >> 3) + 3] = e.scan || 0;
@@ -66,6 +73,12 @@ EM_JS(void, web_present, (const uint8_t* pixels, int width, int height, int x0, 
                             whole !== 0);
 });
 
+// A row of the text grid (1 to 25) now reads `line` (UTF-8, trailing
+// blanks cut); the page's reader speaks it.
+EM_JS(void, web_text_line, (int row, const char* line), {
+  if (Module.orvanePage.textLine) Module.orvanePage.textLine(row, UTF8ToString(line));
+});
+
 // The program has ended: the page stores the table, says so and offers
 // another game; the program itself waits for ever.
 EM_ASYNC_JS(void, web_game_ended, (int status), {
@@ -77,16 +90,36 @@ EM_ASYNC_JS(void, web_game_ended, (int status), {
 // What a key of the page means to the game, asked by the page as the key
 // goes down (so it knows which keys to keep from the browser): the action in
 // bits 16 and up, the character code in bits 8 to 15, the scan code below.
-extern "C" EMSCRIPTEN_KEEPALIVE int orvane_key_meaning(int scancode, int keycode, int modifiers) {
+extern "C" int orvane_key_meaning(int key, int layout_letter, int modifiers);
+extern "C" EMSCRIPTEN_KEEPALIVE int orvane_key_meaning(int key, int layout_letter, int modifiers) {
   const orvane::KeyMeaning meaning =
-      orvane::map_key(static_cast<SDL_Keycode>(keycode), static_cast<SDL_Scancode>(scancode),
-                      static_cast<uint16_t>(modifiers));
+      orvane::map_key(static_cast<orvane::Key>(key), static_cast<uint16_t>(modifiers),
+                      static_cast<char>(layout_letter));
   return (static_cast<int>(meaning.action) << 16) | (meaning.key.code << 8) | meaning.key.scan;
 }
 
 namespace orvane {
 
 namespace {
+
+// A text row of the PC's characters as the page reads it.
+std::string utf8_line(const std::string& line) {
+  std::string out;
+  for (const char c : line) {
+    const uint32_t u = cp437_to_unicode[static_cast<uint8_t>(c)];
+    if (u < 0x80) {
+      out.push_back(static_cast<char>(u));
+    } else if (u < 0x800) {
+      out.push_back(static_cast<char>(0xc0 | (u >> 6)));
+      out.push_back(static_cast<char>(0x80 | (u & 0x3f)));
+    } else {
+      out.push_back(static_cast<char>(0xe0 | (u >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3f)));
+      out.push_back(static_cast<char>(0x80 | (u & 0x3f)));
+    }
+  }
+  return out;
+}
 
 // A program that reads only the clock still hears the page this often.
 constexpr double pump_interval = 0.05;
@@ -113,13 +146,16 @@ enum Type {
 }  // namespace
 
 BrowserDevice::BrowserDevice() : time_of_day_(local_time_of_day()), start_ms_(web_now_ms()) {
+  for (const KeyCodeName& name : key_code_names()) {
+    web_learn_key(std::string(name.code).c_str(), static_cast<int>(name.key));
+  }
   web_mount_table(table_directory);
   if (::chdir(table_directory) != 0) std::perror("orvane: the table's directory");
   last_pump_ = now();
 }
 
 bool BrowserDevice::offers_mode(int16_t mode) {
-  return mode == 9 || mode == 2 || mode == 1 || mode == 0;
+  return is_mode_code(mode);
 }
 
 double BrowserDevice::now() const {
@@ -187,7 +223,7 @@ void BrowserDevice::handle_events(DeviceAnswer& answer) {
   for (;;) {
     const int type = web_take_event(e.data(), text.data(), static_cast<int>(text.size()));
     if (type == event::no_event) break;
-    const auto scancode = static_cast<SDL_Scancode>(e[0]);
+    const HeldKey held = static_cast<HeldKey>(e[0]);
     // The page stamps its events on the same clock as web_now_ms().
     const double time = std::clamp((e[4] - start_ms_) / 1000, 0.0, now());
     // Repeats that fell due before this event come before it.
@@ -195,7 +231,7 @@ void BrowserDevice::handle_events(DeviceAnswer& answer) {
     if (type >= event::pad_button_down) {
       pad_event(type, static_cast<int>(e[0]), static_cast<int>(e[1]), e[2], time, answer);
     } else if (type == event::key_up) {
-      typematic_.released(scancode);
+      typematic_.released(held);
     } else if (type == event::keyboard_lost) {
       typematic_.release_all();
     } else {
@@ -204,7 +240,7 @@ void BrowserDevice::handle_events(DeviceAnswer& answer) {
         case KeyAction::pc_key: {
           const PcKey key{static_cast<uint8_t>(e[2]), static_cast<uint8_t>(e[3])};
           answer.keys.push_back(key);
-          typematic_.pressed(scancode, key, time);
+          typematic_.pressed(held, key, time);
           break;
         }
         case KeyAction::text: {
@@ -214,12 +250,12 @@ void BrowserDevice::handle_events(DeviceAnswer& answer) {
           for (char c : codes) answer.keys.push_back(PcKey{static_cast<uint8_t>(c), 0});
           std::optional<PcKey> repeated;
           if (codes.size() == 1) repeated = PcKey{static_cast<uint8_t>(codes[0]), 0};
-          typematic_.pressed(scancode, repeated, time);
+          typematic_.pressed(held, repeated, time);
           break;
         }
         case KeyAction::none:
           // As on the PC, any other key pressed ends the repeat of the last.
-          typematic_.pressed(scancode, std::nullopt, time);
+          typematic_.pressed(held, std::nullopt, time);
           break;
         case KeyAction::toggle_fullscreen:
         case KeyAction::screenshot:
@@ -272,17 +308,28 @@ void BrowserDevice::present_if_changed(const Screen& picture, DeviceAnswer& answ
   const PixelRect all{0, 0, picture.info.width, picture.info.height};
   const PixelRect changed = whole ? all : picture.dirty;
   if (!changed.empty()) {
-    const std::vector<Rgb>& palette = mode_palette(picture.info.mode);
+    const std::span<const Rgb> palette = mode_palette(picture.info.mode);
     static_assert(sizeof(Rgb) == 3, "the page reads the palette as bytes r, g, b");
     web_present(picture.pixels.data(), picture.info.width, picture.info.height, changed.x0,
                 changed.y0, changed.x1, changed.y1, &palette.front().r,
                 static_cast<int>(palette.size()), whole ? 1 : 0);
   }
+  tell_text(picture);
   shown_ = true;
   shown_mode_ = picture.info.mode;
   shown_generation_ = picture.generation;
   answer.presented = true;
   last_present_ = t;
+}
+
+void BrowserDevice::tell_text(const Screen& picture) {
+  std::vector<std::string> lines = picture.text_lines();
+  told_lines_.resize(lines.size());
+  for (size_t row = 0; row < lines.size(); ++row) {
+    if (lines[row] == told_lines_[row]) continue;
+    web_text_line(static_cast<int>(row + 1), utf8_line(lines[row]).c_str());
+  }
+  told_lines_ = std::move(lines);
 }
 
 // ---- The end --------------------------------------------------------------------

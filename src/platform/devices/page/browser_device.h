@@ -6,10 +6,13 @@
 // from the page's monotonic time, and waits that hand the browser its turn
 // (Emscripten's ASYNCIFY), so the tab stays responsive and idle. The score
 // table lives in the browser's IndexedDB, mounted at /orvane, and is written
-// to it after every save.
+// to it after every save. The rows of the text grid that changed go to the
+// page as they are shown, for a screen reader to read.
 
 #include <cstdint>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "platform/device.h"
 #include "platform/input/pad_play.h"
@@ -56,6 +59,8 @@ class BrowserDevice : public Device {
   void sleep_until(double deadline, const Screen& picture, DeviceAnswer& answer);
   double present_due(const Screen& picture) const;
   void present_if_changed(const Screen& picture, DeviceAnswer& answer);
+  // Hands the page the text rows that differ from those it was last given.
+  void tell_text(const Screen& picture);
 
   double time_of_day_;
   double start_ms_;  // the page's clock when the program started
@@ -67,6 +72,8 @@ class BrowserDevice : public Device {
   Typematic typematic_;
   // Each controller the page has seen, by its place in the page's list.
   std::map<int, PadPlay> pads_;
+  // The text rows as the page was last told them.
+  std::vector<std::string> told_lines_;
 };
 
 }  // namespace orvane

@@ -73,7 +73,7 @@ std::vector<uint8_t> zlib_stored(const std::vector<uint8_t>& raw) {
 }  // namespace
 
 bool write_screen_png(const Screen& screen, const std::string& path, std::string& error) {
-  const std::vector<Rgb>& palette = mode_palette(screen.info.mode);
+  const std::span<const Rgb> palette = mode_palette(screen.info.mode);
   const size_t colours = std::min<size_t>(palette.size(), 256);
   const auto width = static_cast<size_t>(screen.info.width);
   const auto height = static_cast<size_t>(screen.info.height);

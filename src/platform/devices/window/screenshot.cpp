@@ -34,7 +34,7 @@ bool write_screenshot_png(const Screen& screen, const std::string& path, std::st
       scale_geometry(screen.info.width, screen.info.height, size.width, size.height);
   // Each colour as the bytes R, G, B, A in memory, so the mixed pixels read
   // back as RGBA.
-  const std::vector<Rgb>& palette = mode_palette(screen.info.mode);
+  const std::span<const Rgb> palette = mode_palette(screen.info.mode);
   std::vector<uint32_t> colours(256);
   for (size_t i = 0; i < colours.size(); ++i) {
     // Indices above the mode's highest colour show as the highest.

@@ -13,6 +13,7 @@
 
 #include "platform/devices/window/screenshot.h"
 #include "platform/devices/window/window_icon.h"
+#include "platform/devices/window/window_keys.h"
 #include "platform/input/controller_map.h"
 #include "platform/input/key_map.h"
 #include "platform/input/pad_play.h"
@@ -121,7 +122,7 @@ void WindowDevice::close() {
 }
 
 bool WindowDevice::offers_mode(int16_t mode) {
-  return mode == 9 || mode == 2 || mode == 1 || mode == 0;
+  return is_mode_code(mode);
 }
 
 double WindowDevice::event_time(uint32_t timestamp) const {
@@ -261,7 +262,7 @@ void WindowDevice::handle_event(const SDL_Event& event, Call call) {
       key_pressed(event.key, event_time(event.key.timestamp), call);
       break;
     case SDL_KEYUP:
-      typematic_.released(event.key.keysym.scancode);
+      typematic_.released(held_key(window_key(event.key.keysym.scancode)));
       // A key's text comes before it is let go: what follows is not its.
       text_owner_ = TextOwner::nobody;
       break;
@@ -330,24 +331,26 @@ void WindowDevice::steer_pads(Call call) {
 }
 
 void WindowDevice::key_pressed(const SDL_KeyboardEvent& key, double time, Call call) {
-  const KeyMeaning meaning = map_key(key.keysym.sym, key.keysym.scancode, key.keysym.mod);
+  const Key pressed = window_key(key.keysym.scancode);
+  const KeyMeaning meaning =
+      map_key(pressed, window_modifiers(key.keysym.mod), window_layout_letter(key.keysym.sym));
   // A modifier held for a composed letter claims no text of its own.
   if (meaning.action == KeyAction::text) {
     text_owner_ = TextOwner::fresh_key;
-  } else if (!is_modifier_or_lock(key.keysym.scancode)) {
+  } else if (!is_modifier_or_lock(pressed)) {
     text_owner_ = TextOwner::other_key;
   }
   switch (meaning.action) {
     case KeyAction::pc_key:
       call.answer.keys.push_back(meaning.key);
-      typematic_.pressed(key.keysym.scancode, meaning.key, time);
+      typematic_.pressed(held_key(pressed), meaning.key, time);
       break;
     case KeyAction::text:
-      typematic_.pressed(key.keysym.scancode, std::nullopt, time);
+      typematic_.pressed(held_key(pressed), std::nullopt, time);
       break;
     case KeyAction::none:
       // As on the PC, any other key pressed ends the repeat of the last.
-      typematic_.pressed(key.keysym.scancode, std::nullopt, time);
+      typematic_.pressed(held_key(pressed), std::nullopt, time);
       break;
     case KeyAction::toggle_fullscreen:
       typematic_.release_all();

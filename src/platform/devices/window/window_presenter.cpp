@@ -35,7 +35,7 @@ bool WindowPresenter::present(const Screen& screen, bool whole) {
     target = shadow_;
   }
   if (colours_mode_ != screen.info.mode || colours_format_ != target->format->format) {
-    const std::vector<Rgb>& palette = mode_palette(screen.info.mode);
+    const std::span<const Rgb> palette = mode_palette(screen.info.mode);
     colours_.assign(256, 0);
     for (size_t i = 0; i < colours_.size(); ++i) {
       // Indices above the mode's highest colour show as the highest.
