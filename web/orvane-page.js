@@ -267,21 +267,21 @@
   // pressed, and let go, as if on the keyboard: `code` names the key as the
   // page's key codes do, `text` is the character it types, if any.
   function pressKey(code, text, time) {
-    const scancode = usbKeys[code] || 0;
+    const key = gameKeys.get(code) || 0;
     const letter = text.length === 1 && /[a-z]/i.test(text) ? text.toLowerCase() : '';
-    const meaning = Module._orvane_key_meaning(scancode, letter ? letter.charCodeAt(0) : 0, 0);
-    queue({ type: 1, scancode, action: meaning >> 16, code: (meaning >> 8) & 0xff,
+    const meaning = Module._orvane_key_meaning(key, letter ? letter.charCodeAt(0) : 0, 0);
+    queue({ type: 1, key, action: meaning >> 16, code: (meaning >> 8) & 0xff,
             scan: meaning & 0xff, time, text });
   }
   function releaseKey(code, time) {
-    queue({ type: 2, scancode: usbKeys[code] || 0, time });
+    queue({ type: 2, key: gameKeys.get(code) || 0, time });
   }
   // Characters typed where no key tells them (a phone's keyboard): through the
-  // game's text path, as the keys of any layout.
+  // game's text path, as the keys of any layout; held by no key.
   function typeText(text, time) {
     for (const character of text) {
-      queue({ type: 1, scancode: 0, action: action.text, time, text: character });
-      queue({ type: 2, scancode: 0, time });
+      queue({ type: 1, key: 0, action: action.text, time, text: character });
+      queue({ type: 2, key: 0, time });
     }
   }
 

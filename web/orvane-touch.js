@@ -48,8 +48,8 @@
     pad.dataset.direction = String(direction);
     const angle = ((direction - 1) * Math.PI) / 4;
     const x = direction ? Math.cos(angle) : 0, y = direction ? -Math.sin(angle) : 0;
-    page.queue({ type: 6, scancode: padIndex, action: 0, code: x, time });
-    page.queue({ type: 6, scancode: padIndex, action: 1, code: y, time });
+    page.queue({ type: 6, key: padIndex, action: 0, code: x, time });
+    page.queue({ type: 6, key: padIndex, action: 1, code: y, time });
   }
 
   function padAt(e) {
