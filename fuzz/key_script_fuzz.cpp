@@ -35,13 +35,14 @@ struct Answer {
 
 // The program: a round of the calls the game makes (a frame's clock
 // readings and waits, a keyboard read, a wait for a key, a rest, an idle
-// wait, a present), each answer kept, until the device asks to end.
+// wait, a present, a look at the table's lock and a wait for it), each
+// answer kept, until the device asks to end.
 std::vector<Answer> play(Device& device, const Screen& screen) {
   std::vector<Answer> answers;
   for (int i = 0; i < most_calls; ++i) {
     DeviceAnswer answer;
     Answer kept;
-    switch (i % 9) {
+    switch (i % 11) {
       case 0:
       case 3:
         kept.time = device.read_time(screen, answer);
@@ -61,6 +62,13 @@ std::vector<Answer> play(Device& device, const Screen& screen) {
         break;
       case 7:
         device.wait_for_input(WaitKind::idle, static_cast<double>(i) / 10, screen, answer);
+        break;
+      case 9:
+        // Whether another game holds the table: now and then it does.
+        kept.time = device.another_game_holds_file(i % 4 == 1) ? 1 : 0;
+        break;
+      case 10:
+        device.wait_for_input(WaitKind::lock, static_cast<double>(i) / 10, screen, answer);
         break;
       default:
         device.present(screen, answer);

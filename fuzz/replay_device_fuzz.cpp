@@ -48,6 +48,15 @@ void ask(ReplayDevice& device, ReplayCall call, const Screen& screen, DeviceAnsw
     case ReplayCall::wait_rest:
       device.wait_for_input(WaitKind::rest, 1, screen, answer);
       break;
+    case ReplayCall::wait_lock:
+      device.wait_for_input(WaitKind::lock, 1, screen, answer);
+      break;
+    case ReplayCall::file_held:
+      // The game asks whether another game holds the table; the recording says.
+      if (!device.another_game_holds_file(false) && !answer.end_status) {
+        answer.end_status = replay_not_whole;
+      }
+      break;
     case ReplayCall::wait_for_tick:
       device.wait_for_tick(0, screen, answer);
       break;

@@ -37,6 +37,8 @@ enum class WaitKind {
   idle,  // the keyboard is polled again and again with nothing else going on
   rest,  // a counted pause of the title, on a device whose time runs while the
          // program counts: it lasts until `until` whatever is pressed
+  lock,  // another game holds the score file: the program tries again at `until`,
+         // and a key pressed meanwhile (Esc, to give up the save) ends the wait
 };
 
 class Device {
@@ -64,9 +66,12 @@ class Device {
   // (a simulated device advances its time here too).
   virtual void collect_input(const Screen& picture, DeviceAnswer& answer) = 0;
   // The program can do nothing until a key arrives (kind key), polls the
-  // keyboard without end (kind idle), or rests (kind rest). Returns when a
-  // key may have arrived (kind rest: not before `until`); for idle and rest
-  // at the latest at `until` seconds since start (negative: no bound).
+  // keyboard without end (kind idle), rests (kind rest), or waits for
+  // another game's save (kind lock). Returns when a key may have arrived
+  // (kind rest: not before `until`); for idle, rest and lock at the latest at
+  // `until` seconds since start (negative: no bound). A lock wait is real time
+  // on every device, a simulated one too (the other game is a real program),
+  // and a simulated device's time moves by exactly the wait, to `until`.
   // Presents a changed picture first.
   virtual void wait_for_input(WaitKind kind, double until, const Screen& picture,
                               DeviceAnswer& answer) = 0;
@@ -77,6 +82,12 @@ class Device {
   // The program pauses by counting (between the title's strokes): present the
   // picture if it changed.
   virtual void present(const Screen& picture, DeviceAnswer& answer) = 0;
+
+  // Another game holds the score file, as far as the file system tells
+  // (`as_found`): does this game wait for it? A device playing a recorded
+  // session answers as the session went, so a replay waits where the
+  // recording waited and for as long, whatever the files say now.
+  virtual bool another_game_holds_file(bool as_found) { return as_found; }
 
   // Does a busy counting loop take this device's time? A simulated device's
   // time stands still while the program counts, so measuring how long a

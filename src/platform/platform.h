@@ -55,11 +55,15 @@ struct OpenFile {
 };
 
 // The score file held for a read-modify-write: an exclusive advisory lock on
-// the file itself, kept until the save is renamed into place.
+// the file itself, kept until the save is renamed into place; where the file
+// system keeps no locks, a lock file beside it; where not even that can be
+// made, none, and the player was told so.
 struct FileLock {
-  int fd = -1;
+  int fd = -1;         // the file locked, or the lock file beside it
   std::string name;    // as the game named it
   std::string target;  // the file locked, once a link of the player's is followed
+  std::string beside;  // the lock file beside the table, when it stands in
+  bool held = false;   // the game holds the file (or goes on unprotected, as told)
 };
 
 struct Platform {

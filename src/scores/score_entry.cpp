@@ -82,7 +82,7 @@ void enter_score(Platform& pc, int16_t game_id, const PlayTotals& totals) {
   // The totals go into the table as the file holds it now, which another
   // game may have changed since it was loaded: it is loaded again under the
   // lock and written before the lock is let go.
-  lock_score_file(pc);
+  if (!lock_score_file(pc)) return;
   const std::string typed_name = table.typed_name;
   table = load_score_table(pc);
   table.typed_name = typed_name;

@@ -11,8 +11,8 @@ void make_sure_score_file_exists(Platform& pc) {
   close_file(pc);
 }
 
-void lock_score_file(Platform& pc) {
-  lock_file(pc, score_file_name);
+bool lock_score_file(Platform& pc) {
+  return lock_file(pc, score_file_name);
 }
 
 void unlock_score_file(Platform& pc) {

@@ -38,8 +38,10 @@ int16_t find_score_row(const ScoreTable& table, const std::string& name);
 void write_score_record(Platform& pc, const ScoreEntry& entry);
 // Holds the score file for a change: from before the table is loaded again
 // until the changed table is written, no other game changes the file, so
-// none of two games' changes is lost. Loading for display takes no lock.
-void lock_score_file(Platform& pc);
+// none of two games' changes is lost. False when the player, waiting for
+// another game's save, gave this one up: the screen has said so, and nothing
+// is held.
+bool lock_score_file(Platform& pc);
 void unlock_score_file(Platform& pc);
 // Creates the score file empty if it is missing; an existing file is kept.
 void make_sure_score_file_exists(Platform& pc);

@@ -128,7 +128,7 @@ void show_score_table(Platform& pc, [[maybe_unused]] int16_t game_id, Flag after
     // looked for in the table as it is now, and the file is rewritten from
     // that, with no other game's save in between. A name that matches no
     // row, a blank one included, just brings the table and the question back.
-    lock_score_file(pc);
+    if (!lock_score_file(pc)) continue;
     ScoreTable now = load_score_table(pc);
     now.typed_name = table.typed_name;
     const int16_t deleted = find_score_row(now, now.typed_name);

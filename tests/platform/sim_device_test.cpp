@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -134,6 +135,20 @@ TEST(SimDevice, ARestPassesWholeAndKeepsTheKeysPressed) {
   wait_for_input(sim.pc, WaitKind::rest, 2.5);
   EXPECT_DOUBLE_EQ(sim.device.now(), 2.5);
   EXPECT_EQ(poll_key(sim.pc), "r");
+}
+
+TEST(SimDevice, ALockWaitTakesRealTimeAndMovesTheClockByExactlyTheWait) {
+  // Another game, a real program, holds the file: the simulated time moves
+  // to the wait's end and no further, however the machine slept, and the
+  // script's keys due by then arrive.
+  Sim sim(with_script("wait 0.03\nkey Esc\n"));
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 1; i <= 5; ++i) {
+    wait_for_input(sim.pc, WaitKind::lock, 0.01 * i);
+    EXPECT_DOUBLE_EQ(sim.device.now(), 0.01 * i);
+    EXPECT_EQ(sim.pc.waiting_keys.size(), i >= 3 ? 1u : 0u) << i;
+  }
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(45));
 }
 
 TEST(SimDevice, AKeyDuringAPauseEndsItOnTime) {

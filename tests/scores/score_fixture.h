@@ -32,7 +32,7 @@ class AnsweringDevice : public FakeDevice {
 
   void wait_for_input(WaitKind kind, double until, const Screen& picture,
                       DeviceAnswer& answer) override {
-    if (pending.empty() && !answers.empty()) {
+    if (pending.empty() && !answers.empty() && kind != WaitKind::lock) {
       screens.push_back(picture.text_lines());
       const std::string& a = answers.front();
       if (a.size() == 2 && a[0] == '\0') {

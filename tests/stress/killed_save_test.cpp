@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -286,6 +287,106 @@ TEST_F(KilledSave, AnEntryInPlaceIntoAFullTableLeavesTheOldTenOrTheNewTen) {
   if (IsSkipped()) return;
   EXPECT_GT(f.left_old, 0);
   EXPECT_GT(f.left_new, 0);
+}
+
+// ---- The order of a save's calls ----------------------------------------------------
+// A kill shows only that each moment leaves a whole table; the order of the
+// calls that put the save on the disk is what makes it last a power cut as
+// well: the temporary written and synced before it replaces the table, the
+// folder synced after; in place, the records written, the file cut and then
+// synced. strace, watching the runner, names each call's file.
+
+// A call of the save as "call file [file]", the files named by what they are
+// to the save: "temp", "table", "folder"; empty for a call on another file.
+std::string save_call(const std::string& line, const fs::path& game) {
+  const size_t open = line.find('(');
+  if (open == std::string::npos) return "";
+  std::string call = line.substr(0, open);
+  call = call.substr(call.find_last_of(' ') + 1);
+  auto what = [&](const std::string& path) -> std::string {
+    const fs::path p(path);
+    const std::string base = p.filename().string();
+    if (is_save_temporary(base, kScoreFile)) return "temp";
+    if (base == kScoreFile) return "table";
+    std::error_code ec;
+    if (fs::equivalent(p, game, ec)) return "folder";
+    return "";
+  };
+  std::string said = call;
+  size_t at = open + 1;
+  for (int arg = 0; arg < 2 && at < line.size(); ++arg) {
+    std::string path;
+    if (line[at] == '"') {
+      const size_t end = line.find('"', at + 1);
+      if (end == std::string::npos) break;
+      path = line.substr(at + 1, end - at - 1);
+      at = end + 1;
+    } else {
+      const size_t lt = line.find('<', at);
+      const size_t gt = lt == std::string::npos ? lt : line.find('>', lt);
+      const size_t comma = line.find(',', at);
+      if (gt == std::string::npos || (comma != std::string::npos && comma < lt)) break;
+      path = line.substr(lt + 1, gt - lt - 1);
+      at = gt + 1;
+    }
+    const std::string named = what(path);
+    if (named.empty()) return "";
+    said += " " + named;
+    if (call.rfind("rename", 0) != 0) break;  // only a rename names two files
+    const size_t next = line.find(", ", at);
+    if (next == std::string::npos) break;
+    at = next + 2;
+  }
+  return said == call ? "" : said;
+}
+
+class SaveOrder : public KilledSave {
+ protected:
+  // The save's calls of one whole session, in order; none when strace is
+  // missing (the test fails and says how to get it).
+  std::optional<std::vector<std::string>> save_calls(const std::string& script) {
+    if (std::system("command -v strace >/dev/null") != 0) {
+      ADD_FAILURE() << "strace is missing: scripts/install-deps --test installs it";
+      return std::nullopt;
+    }
+    const fs::path trace = scratch.path() / "save.trace";
+    const fs::path wrapper = scratch.path() / "traced-runner";
+    write_file(wrapper, "#!/bin/sh\nexec strace -f -qq -y -o '" + trace.string() +
+                            "' -e trace=write,pwrite64,fsync,fdatasync,ftruncate,rename,renameat,"
+                            "renameat2 '" +
+                            runner + "' \"$@\"\n");
+    fs::permissions(wrapper, fs::perms::all);
+    open_to_all(scratch.path());
+    Launch l = launch(script);
+    l.runner = wrapper.string();
+    const Session s = run_session(l);
+    EXPECT_TRUE(s.status == 0 || s.status == 3) << s.status << ": " << s.err;
+    std::vector<std::string> calls;
+    std::istringstream lines(read_file(trace));
+    for (std::string line; std::getline(lines, line);) {
+      const std::string call = save_call(line, game);
+      if (!call.empty()) calls.push_back(call);
+    }
+    return calls;
+  }
+};
+
+TEST_F(SaveOrder, ASaveSyncsItsTemporaryBeforeTheRenameAndTheFolderAfter) {
+  given(table_bytes(kThree));
+  const auto calls = save_calls(kDeleteBob);
+  if (!calls) return;
+  EXPECT_EQ(*calls, (std::vector<std::string>{"write temp", "fsync temp", "rename temp table",
+                                              "fsync folder"}));
+  EXPECT_EQ(score_bytes(game), table_bytes({kThree[0], kThree[2]}));
+}
+
+TEST_F(SaveOrder, ASaveInPlaceWritesThenCutsThenSyncs) {
+  if (!save_in_place()) GTEST_SKIP() << "no user to run the sessions as";
+  given(table_bytes(kThree));
+  const auto calls = save_calls(kDeleteBob);
+  if (!calls) return;
+  EXPECT_EQ(*calls, (std::vector<std::string>{"pwrite64 table", "ftruncate table", "fsync table"}));
+  EXPECT_EQ(score_bytes(game), table_bytes({kThree[0], kThree[2]}));
 }
 
 }  // namespace

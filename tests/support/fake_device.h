@@ -4,12 +4,14 @@
 // the program printed. A wait for a key the test did not give asks the
 // program to end with status 3; shut_down records the status it was given.
 
+#include <chrono>
 #include <cstdio>
 #include <deque>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "platform/device.h"
 #include "platform/pc/adapter.h"
@@ -56,6 +58,17 @@ class FakeDevice : public Device {
       // The keys pressed are kept, and the rest lasts its time.
       collect_input(picture, answer);
       if (until > time) time = until;
+      return;
+    }
+    if (kind == WaitKind::lock) {
+      // Another game, a real program, holds the file: the wait is real time,
+      // and the keys pressed meanwhile arrive; a changed picture is shown.
+      present(picture, answer);
+      collect_input(picture, answer);
+      if (until > time) {
+        std::this_thread::sleep_for(std::chrono::duration<double>(until - time));
+        time = until;
+      }
       return;
     }
     if (pending.empty()) {

@@ -125,6 +125,12 @@ void RecordingDevice::wait_for_input(WaitKind kind, double until, const Screen& 
   record(replay_wait_call(kind), answer);
 }
 
+bool RecordingDevice::another_game_holds_file(bool as_found) {
+  const bool held = played_.another_game_holds_file(as_found);
+  if (held) record(ReplayCall::file_held, DeviceAnswer{});
+  return held;
+}
+
 void RecordingDevice::wait_for_tick(double next_tick, const Screen& picture, DeviceAnswer& answer) {
   played_.wait_for_tick(next_tick, picture, answer);
   record(ReplayCall::wait_for_tick, answer);

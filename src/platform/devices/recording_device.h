@@ -45,6 +45,8 @@ class RecordingDevice : public Device {
                       DeviceAnswer& answer) override;
   void wait_for_tick(double next_tick, const Screen& picture, DeviceAnswer& answer) override;
   void present(const Screen& picture, DeviceAnswer& answer) override;
+  // The played device's word, recorded when the file was held.
+  bool another_game_holds_file(bool as_found) override;
   bool counting_takes_time() override { return header_.counting_takes_time; }
   bool full_buffer_loses_keys() override { return header_.full_buffer_loses_keys; }
   void text_printed(std::string_view text, bool end_line) override;

@@ -31,6 +31,10 @@ const char* call_name(ReplayCall call) {
       return "an idle wait";
     case ReplayCall::wait_rest:
       return "a rest";
+    case ReplayCall::wait_lock:
+      return "a wait for another game's save";
+    case ReplayCall::file_held:
+      return "the score file held by another game";
     case ReplayCall::wait_for_tick:
       return "a wait for the next tick";
     case ReplayCall::present:
@@ -269,6 +273,18 @@ void ReplayDevice::wait_for_input(WaitKind kind, double, const Screen& picture,
   if (r == nullptr) return;
   if (r->stamp_us >= 0) pace_to(replay_seconds(r->stamp_us), picture, answer);
   deliver(*r, picture, answer);
+}
+
+bool ReplayDevice::another_game_holds_file(bool as_found) {
+  // The game waited for another's save where the recording says the file
+  // was held; the replay's own table, which no other game shares, says
+  // nothing.
+  if (fault_ || stopped_) return as_found;
+  const std::vector<std::string>* pictures = nullptr;
+  const ReplayRecord* r = upcoming(&pictures);
+  if (r == nullptr || r->call != ReplayCall::file_held) return false;
+  DeviceAnswer answer;
+  return take(ReplayCall::file_held, answer) != nullptr;
 }
 
 void ReplayDevice::wait_for_tick(double, const Screen& picture, DeviceAnswer& answer) {

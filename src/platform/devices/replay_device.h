@@ -51,6 +51,8 @@ class ReplayDevice : public Device {
                       DeviceAnswer& answer) override;
   void wait_for_tick(double next_tick, const Screen& picture, DeviceAnswer& answer) override;
   void present(const Screen& picture, DeviceAnswer& answer) override;
+  // As recorded: the session waits for another game's save where it did.
+  bool another_game_holds_file(bool as_found) override;
   // As recorded: where counting takes time the program rests through the
   // title's pauses, and those rests are calls of the session. (The loop-speed
   // measurement still counts for real then, within about a second.)

@@ -1,8 +1,10 @@
 #include "platform/devices/sim_device.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "platform/formats/input_file.h"
@@ -82,6 +84,18 @@ void SimDevice::wait_for_input(WaitKind kind, double until, const Screen& pictur
   if (kind == WaitKind::rest) {
     // The script goes on through a rest; what it presses waits to be read.
     if (until >= 0 && to_us(until) > time_us_) advance_to(to_us(until), answer);
+    if (!answer.end_status) run_due_commands(picture, answer);
+    return;
+  }
+  if (kind == WaitKind::lock) {
+    // Another game holds the score file: that game is a real program, so
+    // the wait is real time too; the simulated time moves by exactly the
+    // wait, whatever the machine's sleep made of it, so a session's course
+    // depends only on how often it found the file held.
+    if (!answer.keys.empty() || until < 0 || to_us(until) <= time_us_) return;
+    const int64_t target = to_us(until);
+    std::this_thread::sleep_for(std::chrono::microseconds(target - time_us_));
+    advance_to(target, answer);
     if (!answer.end_status) run_due_commands(picture, answer);
     return;
   }

@@ -33,6 +33,7 @@ void TerminalDevice::wait_for_input(WaitKind kind, double until, const Screen&,
     answer.end_status = 0;
     return;
   }
+  // An idle wait, or a lock wait for another game's save: until its end.
   sleep_until(until);
 }
 

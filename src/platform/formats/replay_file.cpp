@@ -24,6 +24,8 @@ bool is_call_letter(char c) {
     case 'r':
     case 'n':
     case 'p':
+    case 'l':
+    case 'h':
       return true;
     default:
       return false;
@@ -216,6 +218,8 @@ ReplayCall replay_wait_call(WaitKind kind) {
       return ReplayCall::wait_idle;
     case WaitKind::rest:
       return ReplayCall::wait_rest;
+    case WaitKind::lock:
+      return ReplayCall::wait_lock;
   }
   return ReplayCall::wait_idle;
 }

@@ -14,8 +14,11 @@
 //                                hex, or "scores -" when there was none
 // then one line for each call of the program's on the device, in order:
 //   t 16667                      a clock reading: microseconds since the one before
-//   c  w  i  r  n  p             a keyboard read, a wait for a key, an idle wait, a
-//                                rest, a wait for the next tick, a present
+//   c  w  i  r  n  p  l          a keyboard read, a wait for a key, an idle wait, a
+//                                rest, a wait for the next tick, a present, a wait
+//                                for another game's save
+//   h                            another game held the score file when this one
+//                                tried to lock it (a lock wait follows)
 // After a call's letter (and a reading's microseconds), what it brought:
 //   @2500000 4800 1c0d !0        when (microseconds since start), the keys that
 //                                arrived (character code and scan code, in hex) and
@@ -66,6 +69,8 @@ enum class ReplayCall : char {
   wait_rest = 'r',
   wait_for_tick = 'n',
   present = 'p',
+  wait_lock = 'l',
+  file_held = 'h',
 };
 
 // The call of each kind of wait, in one place for the recording and the

@@ -55,10 +55,12 @@ void ignore_file_size_signal() {
   ::signal(SIGXFSZ, SIG_IGN);
 }
 
-// The temporary of a save, beside its target, with the target's owner, group
-// and mode. Returns 0, or why no temporary can take the target's place: then
-// the save is made in place. Other failures (a full disk) stop the program.
-int make_temp(Platform& pc, const struct stat* old) {
+// The temporary of a save, beside its target, with the target's owner, group,
+// mode and extended attributes (its access list among them: a table shared
+// with other players stays theirs to write). Returns 0, or why no temporary
+// can take the target's place: then the save is made in place. Other
+// failures (a full disk) stop the program.
+int make_temp(Platform& pc, int old_fd, const struct stat* old) {
   OpenFile& f = pc.file;
   std::string path =
       f.target + "." + std::string(temp_random_length, 'X') + std::string(temp_suffix);
@@ -81,6 +83,8 @@ int make_temp(Platform& pc, const struct stat* old) {
       refused = errno;  // another user's file, or a group the player is not in
     }
     if (refused == 0 && ::fchmod(fd, old->st_mode & 07777) != 0) refused = errno;
+    // After the mode: an access list's mask is the mode's group bits.
+    if (refused == 0) refused = copy_attributes(old_fd, fd);
   } else {
     // A new file gets the mode any new file of the player's would.
     const mode_t mask = ::umask(0);
@@ -108,7 +112,7 @@ void open_output(Platform& pc) {
   if (f.fd < 0 && errno != ENOENT) open_failure(pc, errno, "");
   struct stat st {};
   if (f.fd >= 0 && !is_regular(f.fd, st)) not_a_file(pc);
-  const int refused = make_temp(pc, f.fd >= 0 ? &st : nullptr);
+  const int refused = make_temp(pc, f.fd, f.fd >= 0 ? &st : nullptr);
   if (refused != 0 && f.fd < 0) open_failure(pc, refused, "creating " + f.target);
   f.in_place = refused != 0;
   f.mode = OpenFile::Mode::output;
@@ -128,9 +132,18 @@ void open_append(Platform& pc) {
   if (created) sync_directory(pc, f.target);
   // Stale temporaries of the player's interrupted saves go now, unless
   // another game holds the file: then one of them may be its save going on.
+  // Where the file system keeps no locks, the lock file beside the table
+  // tells the same.
   if (try_lock(f.fd, f.target)) {
     remove_stale_temporaries(f.target);
     ::flock(f.fd, LOCK_UN);
+  } else if (try_file_lock(f.fd) == LockTry::unsupported) {
+    const std::string beside = f.target + std::string(lock_beside_suffix);
+    int lock_fd = -1;
+    if (try_lock_beside(beside, lock_fd) == LockTry::held) {
+      remove_stale_temporaries(f.target);
+      remove_lock_beside(beside, lock_fd);
+    }
   }
   f.mode = OpenFile::Mode::append;
 }
@@ -201,6 +214,9 @@ void commit_by_rename(Platform& pc) {
 // (a full disk) puts the old bytes back.
 void commit_in_place(Platform& pc) {
   OpenFile& f = pc.file;
+  // No game loads the table while it is half written; the lock goes with the
+  // file's closing.
+  hold_bytes_for_writing(pc, f.fd);
   struct stat st {};
   if (::fstat(f.fd, &st) != 0) write_failure(pc, errno, "writing in place");
   const auto old_size = static_cast<uint64_t>(st.st_size);
@@ -224,9 +240,11 @@ void commit_in_place(Platform& pc) {
     ::fsync(f.fd);
     write_failure(pc, error, "writing in place");
   }
-  if (::ftruncate(f.fd, static_cast<off_t>(f.pending.size())) != 0) {
-    write_failure(pc, errno, "writing in place");
-  }
+  // The new table is on the disk whole now: where it is shorter than the old
+  // one, its Ctrl-Z ends the data, so a cut that fails leaves only the old
+  // bytes' end unread after it, and the save stands.
+  if (bytes.size() > f.pending.size())
+    (void)::ftruncate(f.fd, static_cast<off_t>(f.pending.size()));
   sync_file(pc, f.fd);
 }
 
@@ -240,7 +258,7 @@ void commit_output(Platform& pc) {
   if (f.mode == OpenFile::Mode::append) {
     struct stat st {};
     ::fstat(f.fd, &st);
-    f.in_place = make_temp(pc, &st) != 0;
+    f.in_place = make_temp(pc, f.fd, &st) != 0;
   }
   if (f.in_place) {
     commit_in_place(pc);

@@ -26,5 +26,8 @@ void write_output(Platform& pc, std::string_view bytes);
 void commit_output(Platform& pc);
 // The save is given up: the temporary goes, the target stays as it was.
 void abandon_output(OpenFile& f);
+// A save written in place holds off every load of the file (a byte lock on
+// all of it, waited for through the device) until the file is closed.
+void hold_bytes_for_writing(Platform& pc, int fd);
 
 }  // namespace orvane

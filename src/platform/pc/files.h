@@ -30,18 +30,33 @@ void close_file(Platform& pc);
 // file itself, which every game takes before it loads the file to change it
 // and keeps until its save is in place. A save that renames a new file over
 // the old one leaves a waiting game holding the old file: it sees that the
-// name no longer names what it locked, and locks the new file instead. A game
-// that waits longer than a moment says so on the screen. Reading for display
-// takes no lock.
-void lock_file(Platform& pc, std::string_view name);
+// name no longer names what it locked, and locks the new file instead. Where
+// the file system keeps no such locks, a lock file beside the table
+// ("ORVSA$4.DAT.lock") stands in; where not even that can be made, the save
+// goes on and the screen says it is not protected. A game that waits longer
+// than a moment says so on the screen, and Esc then offers to give the save
+// up: false when the player did ("The score was not saved"), and nothing is
+// held. Every wait goes through the device.
+bool lock_file(Platform& pc, std::string_view name);
 void unlock_file(Platform& pc);
 
-// What a game waiting for another's save shows, on a line of its own.
+// What a game waiting for another's save shows, on a line of its own; what
+// Esc asks there, and what giving up the save says.
 inline constexpr std::string_view waiting_for_save_text = "Waiting for another game to save scores";
+inline constexpr std::string_view give_up_save_text = "Give up saving the scores (Y/N)";
+inline constexpr std::string_view score_not_saved_text = "The score was not saved";
+// What a save says where the table cannot be locked at all.
+inline constexpr std::string_view unprotected_save_text = "This save is not protected by a lock";
+// The lock file beside the table, where the file system keeps no locks.
+inline constexpr std::string_view lock_beside_suffix = ".lock";
 
 // Whether a file name is that of a save's temporary beside `target_name`
 // ("ORVSA$4.DAT.k3Jd9Q.new"): only those of the player's are ever removed.
 bool is_save_temporary(std::string_view file_name, std::string_view target_name);
+
+// Opening for input reads the start of the file (all that a table the game
+// wrote can hold) while no save is written over it in place, so a load sees
+// the old table or the new one, whole.
 
 // True when the open input file holds no further data; a byte 0x1A (Ctrl-Z)
 // ends the data.

@@ -53,4 +53,31 @@ bool still_named(int fd, const std::string& path);
 // system keeps no locks, false.
 bool try_lock(int fd, const std::string& path);
 
+// One try at a lock, without waiting.
+enum class LockTry {
+  held,         // this game holds it now
+  busy,         // another game holds it
+  unsupported,  // the file system keeps no such lock here (errno says why)
+};
+// The exclusive whole-file lock (flock) of the file `fd` holds.
+LockTry try_file_lock(int fd);
+// A read (F_RDLCK) or write (F_WRLCK) lock on every byte of the file, of the
+// open file itself (not of the process, and apart from the whole-file lock):
+// what keeps a load from reading a save written in place half way.
+LockTry try_byte_lock(int fd, short type);
+void release_byte_lock(int fd);
+
+// Where the file system keeps no locks, a file of their own beside the table
+// stands in: made exclusively, holding the game's process and machine; made,
+// `fd` is left open on it. One left behind by a game that no longer runs on
+// this machine, or older than any save could take, is stale and goes.
+LockTry try_lock_beside(const std::string& lock_path, int& fd);
+// The lock beside the table goes, if it is still the one `fd` made.
+void remove_lock_beside(const std::string& lock_path, int& fd);
+
+// The rights and labels of the file `from` (its extended attributes, the
+// access list among them) given to `to`, and nothing else of the kind left on
+// it: 0, or why `to` cannot carry them.
+int copy_attributes(int from, int to);
+
 }  // namespace orvane

@@ -186,6 +186,7 @@ void BrowserDevice::wait_for_input(WaitKind kind, double until, const Screen& pi
     while (until >= 0 && now() < until) sleep_until(until, picture, answer);
     return;
   }
+  // An idle wait and a lock wait alike end at `until` or with the first key.
   if (answer.keys.empty()) sleep_until(until, picture, answer);
 }
 

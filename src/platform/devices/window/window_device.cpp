@@ -164,6 +164,8 @@ void WindowDevice::wait_for_input(WaitKind kind, double until, const Screen& pic
     while (until >= 0 && !answer.end_status && now() < until) sleep_until(until, false, call);
     return;
   }
+  // An idle wait and a lock wait alike end at `until` or with the first key
+  // (Esc, at a lock wait, offers to give the save up).
   if (answer.keys.empty()) sleep_until(until, true, call);
 }
 
