@@ -39,13 +39,14 @@ struct Answer {
 // answer kept, until the device asks to end.
 std::vector<Answer> play(Device& device, const Screen& screen) {
   std::vector<Answer> answers;
+  double last_time = 0;
   for (int i = 0; i < most_calls; ++i) {
     DeviceAnswer answer;
     Answer kept;
     switch (i % 11) {
       case 0:
       case 3:
-        kept.time = device.read_time(screen, answer);
+        kept.time = last_time = device.read_time(screen, answer);
         break;
       case 1:
         device.wait_for_tick(0, screen, answer);
@@ -68,7 +69,8 @@ std::vector<Answer> play(Device& device, const Screen& screen) {
         kept.time = device.another_game_holds_file(i % 4 == 1) ? 1 : 0;
         break;
       case 10:
-        device.wait_for_input(WaitKind::lock, static_cast<double>(i) / 10, screen, answer);
+        // A lock wait lasts real time on the runner: here one already over.
+        device.wait_for_input(WaitKind::lock, last_time, screen, answer);
         break;
       default:
         device.present(screen, answer);
