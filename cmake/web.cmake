@@ -47,10 +47,11 @@ set_target_properties(orvane-headless PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ORVA
 add_executable(orvane src/web_main.cpp)
 target_link_libraries(orvane PRIVATE orvane_flow orvane_page)
 # Every wait of the game returns to the browser (ASYNCIFY), so the page
-# stays responsive; the table lives in the browser's IndexedDB (IDBFS).
+# stays responsive; the page keeps the table in the browser's IndexedDB and
+# checks a table offered to it with the game's reading rules.
 target_link_options(orvane PRIVATE ${web_link_options} -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=65536
-                    -sENVIRONMENT=web -lidbfs.js
-                    "-sEXPORTED_RUNTIME_METHODS=['FS']")
+                    -sENVIRONMENT=web "-sEXPORTED_FUNCTIONS=['_main','_malloc','_free']"
+                    "-sEXPORTED_RUNTIME_METHODS=['FS','UTF8ToString']")
 set_target_properties(orvane PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ORVANE_WEB_DIR})
 
 # The page, its scripts and style, its manifest and icons beside the game.

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,12 +27,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "flow/program.h"
 #include "platform/devices/recording_device.h"
 #include "platform/devices/replay_device.h"
 #include "platform/devices/replay_scratch.h"
 #include "platform/devices/sim_device.h"
+#include "platform/formats/input_file.h"
 #include "platform/pc/display_modes.h"
 #include "platform/pc/ending.h"
 #include "platform/pc/number_text.h"
@@ -49,78 +52,32 @@ constexpr const char* usage_text =
     "usage: orvane-headless [--adapter 9|2|1|0] [--clock SECONDS] [--keys FILE] [--trace FILE]\n"
     "                       [--screen FILE.png] [--text FILE] [--limit SECONDS] [--record FILE]\n"
     "       orvane-headless --replay FILE [--trace FILE] [--screen FILE.png] [--text FILE]\n"
-    "                       [--scores FILE] [--pictures FOLDER]\n";
+    "                       [--scores FILE] [--pictures FOLDER] [--limit SECONDS]\n"
+    "       orvane-headless --help | --version\n";
+constexpr const char* help_text =
+    "\n"
+    "The game on a simulated PC: a key script plays the player, simulated time runs\n"
+    "as fast as the game works, and the same arguments give the same session.\n"
+    "\n"
+    "  --adapter 9|2|1|0  the display adapter: 9 every mode, 2 no mode 9, 1 mode 1\n"
+    "                     only, 0 no graphics (9 by default)\n"
+    "  --clock SECONDS    the time of day at the start (43200 by default)\n"
+    "  --keys FILE        the key script\n"
+    "  --trace FILE       the session's trace\n"
+    "  --screen FILE.png  the last picture; --text FILE the last text grid\n"
+    "  --limit SECONDS    end the session (status 4) at this simulated time (3600)\n"
+    "  --record FILE      write the session into the replay FILE\n"
+    "  --replay FILE      play a recorded session again, on a copy of its table\n"
+    "  --scores FILE      with --replay: the table as the whole session left it\n"
+    "  --pictures FOLDER  with --replay: the pictures the session saved\n"
+    "  -h, --help         print this and end; --version the version\n"
+    "\n"
+    "Exit status: 0 the game ended; 1 a platform failure; 2 bad arguments or a\n"
+    "replay that is not whole; 3 the script ran out; 4 the time limit.\n";
 
 int bad_arguments(const std::string& why) {
   std::fprintf(stderr, "orvane-headless: %s\n%s", why.c_str(), usage_text);
   return bad_arguments_status;
-}
-
-// A key script is a few lines of text; anything far larger is not one.
-constexpr off_t largest_script = 16 * 1024 * 1024;
-// A message quotes this much of a script's line at most.
-constexpr size_t quoted_length = 100;
-
-// A text as a message can show it: printable, every other byte as \xNN, cut
-// short where it is long.
-std::string printable(std::string_view text) {
-  std::string out;
-  for (const char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (out.size() >= quoted_length) {
-      out += "...";
-      break;
-    }
-    if (c >= 0x20 && c < 0x7F) {
-      out += ch;
-    } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
-      out += hex;
-    }
-  }
-  return out;
-}
-
-// The text of the key script at `path`, or why it cannot be one: it must be a
-// readable ordinary file of text.
-std::optional<std::string> read_key_script(const std::string& path, std::string& why) {
-  const std::string shown = printable(path);
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    why = "cannot read the key script " + shown + ": " + std::strerror(errno);
-    return std::nullopt;
-  }
-  struct stat st {};
-  std::string text;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    why = shown + (S_ISDIR(st.st_mode) ? " is a directory" : " is not an ordinary file") +
-          ", not a key script";
-  } else if (st.st_size > largest_script) {
-    why = shown + " is too large for a key script";
-  } else {
-    char buffer[65536];
-    for (;;) {
-      const ssize_t got = ::read(fd, buffer, sizeof buffer);
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) {
-        why = "cannot read the key script " + shown + ": " + std::strerror(errno);
-        break;
-      }
-      if (got == 0) break;
-      text.append(buffer, static_cast<size_t>(got));
-      if (text.size() > static_cast<size_t>(largest_script)) {
-        why = shown + " is too large for a key script";
-        break;
-      }
-    }
-    if (why.empty() && text.find('\0') != std::string::npos) {
-      why = shown + " is not a key script: it holds binary data";
-    }
-  }
-  ::close(fd);
-  if (!why.empty()) return std::nullopt;
-  return text;
 }
 
 // A path as it stands from the folder the runner started in: a replay works
@@ -132,124 +89,235 @@ std::string from_here(const std::string& path) {
   return ec ? path : whole.string();
 }
 
+// What the command line asks for.
+struct Arguments {
+  enum class Action { run, help, version };
+  Action action = Action::run;
+  orvane::SimOptions options;
+  std::string keys, trace, record, replay, scores, pictures;
+  bool simulated_only = false;  // an option that a replay takes from its file
+  bool replay_only = false;     // an option that only a replay takes
+};
+
+// One option: its names, whether a value follows, the sessions it goes with,
+// and what it does; an empty text when the value is good, else why not.
+struct Option {
+  std::string_view name;
+  std::string_view short_name;
+  bool takes_value;
+  enum class Goes { any, simulated, replay } goes;
+  std::string (*apply)(Arguments& a, const std::string& value);
+};
+
+std::string set_adapter(Arguments& a, const std::string& value) {
+  const auto best =
+      std::find_if(orvane::display_modes.begin(), orvane::display_modes.end(),
+                   [&](const orvane::ModeInfo& m) { return value == std::to_string(m.mode); });
+  if (best == orvane::display_modes.end()) return "no such adapter: " + orvane::excerpt(value);
+  a.options.adapter = best->mode;
+  return "";
+}
+
+std::string set_clock(Arguments& a, const std::string& value) {
+  const std::optional<double> seconds = orvane::decimal_number(value);
+  if (!seconds || *seconds < 0 || *seconds >= 86400) {
+    return "the clock is seconds of the day, 0 to below 86400: " + orvane::excerpt(value);
+  }
+  a.options.clock = *seconds;
+  return "";
+}
+
+std::string set_limit(Arguments& a, const std::string& value) {
+  // No session's clock runs further than a script's latest time.
+  const std::optional<double> seconds = orvane::decimal_number(value);
+  if (!seconds || *seconds < 0 || *seconds > orvane::latest_script_seconds) {
+    return "a time limit is seconds from 0 to " +
+           std::to_string(static_cast<int64_t>(orvane::latest_script_seconds)) + ": " +
+           orvane::excerpt(value);
+  }
+  a.options.limit = *seconds;
+  return "";
+}
+
+constexpr Option known_options[] = {
+    {"--adapter", "", true, Option::Goes::simulated, set_adapter},
+    {"--clock", "", true, Option::Goes::simulated, set_clock},
+    {"--keys", "", true, Option::Goes::simulated,
+     [](Arguments& a, const std::string& v) { return a.keys = v, std::string(); }},
+    {"--record", "", true, Option::Goes::simulated,
+     [](Arguments& a, const std::string& v) { return a.record = v, std::string(); }},
+    {"--limit", "", true, Option::Goes::any, set_limit},
+    {"--trace", "", true, Option::Goes::any,
+     [](Arguments& a, const std::string& v) { return a.trace = v, std::string(); }},
+    {"--screen", "", true, Option::Goes::any,
+     [](Arguments& a, const std::string& v) { return a.options.screen_path = v, std::string(); }},
+    {"--text", "", true, Option::Goes::any,
+     [](Arguments& a, const std::string& v) { return a.options.text_path = v, std::string(); }},
+    {"--replay", "", true, Option::Goes::any,
+     [](Arguments& a, const std::string& v) { return a.replay = v, std::string(); }},
+    {"--scores", "", true, Option::Goes::replay,
+     [](Arguments& a, const std::string& v) { return a.scores = v, std::string(); }},
+    {"--pictures", "", true, Option::Goes::replay,
+     [](Arguments& a, const std::string& v) { return a.pictures = v, std::string(); }},
+    {"--help", "-h", false, Option::Goes::any,
+     [](Arguments& a, const std::string&) {
+       return a.action = Arguments::Action::help, std::string();
+     }},
+    {"--version", "", false, Option::Goes::any,
+     [](Arguments& a, const std::string&) {
+       return a.action = Arguments::Action::version, std::string();
+     }},
+};
+
+// The arguments, or why not.
+std::optional<Arguments> parse_arguments(int argc, char** argv, std::string& why) {
+  Arguments a;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    const Option* option = nullptr;
+    for (const Option& candidate : known_options) {
+      if (candidate.name == argument ||
+          (!candidate.short_name.empty() && candidate.short_name == argument)) {
+        option = &candidate;
+      }
+    }
+    if (option == nullptr) {
+      why = "unknown option: " + orvane::excerpt(argument);
+      return std::nullopt;
+    }
+    std::string value;
+    if (option->takes_value) {
+      if (i + 1 >= argc) {
+        why = std::string(option->name) + " needs a value";
+        return std::nullopt;
+      }
+      value = argv[++i];
+    }
+    a.simulated_only = a.simulated_only || option->goes == Option::Goes::simulated;
+    a.replay_only = a.replay_only || option->goes == Option::Goes::replay;
+    why = option->apply(a, value);
+    if (!why.empty()) return std::nullopt;
+  }
+  if (a.action != Arguments::Action::run) return a;
+  if (!a.replay.empty() && a.simulated_only) {
+    why =
+        "a replay takes its adapter, clock and keys from its file: --replay goes with --trace, "
+        "--screen, --text, --scores, --pictures and --limit only";
+    return std::nullopt;
+  }
+  if (a.replay.empty() && a.replay_only) {
+    why = "--scores and --pictures go with --replay";
+    return std::nullopt;
+  }
+  return a;
+}
+
+// The files a scripted session writes by name, the score table first.
+std::vector<std::string> written_files(const Arguments& a) {
+  std::vector<std::string> written = {orvane::score_file_name, a.trace, a.options.screen_path,
+                                      a.options.text_path, a.keys};
+  for (const orvane::ScriptCommand& c : a.options.script.commands) {
+    if (!c.path.empty()) written.push_back(c.path);
+  }
+  return written;
+}
+
+// Opens a file the runner writes; none, with why on standard error.
+std::FILE* open_output(const std::string& path, const char* what) {
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  if (out == nullptr) {
+    bad_arguments(std::string("cannot write the ") + what + " " + orvane::excerpt(path, 200) +
+                  ": " + std::strerror(errno));
+  }
+  return out;
+}
+
+// The key script into the options; why not, when it cannot be read.
+std::string read_script(Arguments& a) {
+  if (a.keys.empty()) return "";
+  std::string why;
+  const std::optional<std::string> text = orvane::read_input_file(a.keys, "key script", why);
+  if (!text) return why;
+  if (text->find('\0') != std::string::npos) {
+    return orvane::excerpt(a.keys, 200) + " is not a key script: it holds binary data";
+  }
+  orvane::ScriptParse script = orvane::parse_key_script(*text);
+  if (!script.ok()) return orvane::excerpt(a.keys, 200) + ", " + script.error;
+  a.options.script = std::move(script.script);
+  return "";
+}
+
+// The replay device, on a copy of the recorded table in the scratch folder;
+// the files named on the command line from the folder the runner started in.
+std::unique_ptr<orvane::Device> replay_device(Arguments& a, orvane::ReplayLog log,
+                                              orvane::SimDevice& sim,
+                                              orvane::ReplayScratch& scratch) {
+  orvane::ReplayOptions how;
+  how.file_name = a.replay;
+  how.program_name = "orvane-headless";
+  how.pictures_folder = a.pictures;
+  how.scores_path = a.scores;
+  how.limit_us = static_cast<int64_t>(std::ceil(a.options.limit * 1e6));
+  return orvane::start_replay(std::move(log), sim, scratch, orvane::score_file_name,
+                              std::move(how));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  orvane::SimOptions options;
-  std::string keys_path, trace_path, record_path, replay_path, scores_path, pictures_path;
-  bool simulated_only = false;  // an option that a replay takes from its file
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view option = argv[i];
-    constexpr std::string_view known_options[] = {"--adapter", "--clock",  "--keys",    "--trace",
-                                                  "--screen",  "--text",   "--limit",   "--record",
-                                                  "--replay",  "--scores", "--pictures"};
-    if (std::find(std::begin(known_options), std::end(known_options), option) ==
-        std::end(known_options)) {
-      return bad_arguments("unknown option: " + std::string(option));
-    }
-    if (i + 1 >= argc) return bad_arguments(std::string(option) + " needs a value");
-    const std::string value = argv[++i];
-    if (option == "--adapter" || option == "--clock" || option == "--keys" || option == "--limit" ||
-        option == "--record") {
-      simulated_only = true;
-    }
-    if (option == "--adapter") {
-      const auto best =
-          std::find_if(orvane::display_modes.begin(), orvane::display_modes.end(),
-                       [&](const orvane::ModeInfo& m) { return value == std::to_string(m.mode); });
-      if (best == orvane::display_modes.end()) return bad_arguments("no such adapter: " + value);
-      options.adapter = best->mode;
-    } else if (option == "--clock") {
-      const std::optional<double> seconds = orvane::decimal_number(value);
-      if (!seconds || *seconds < 0 || *seconds >= 86400) {
-        return bad_arguments("the clock is seconds of the day, 0 to below 86400: " + value);
-      }
-      options.clock = *seconds;
-    } else if (option == "--limit") {
-      const std::optional<double> seconds = orvane::decimal_number(value);
-      if (!seconds || *seconds < 0) return bad_arguments("not a time limit in seconds: " + value);
-      options.limit = *seconds;
-    } else if (option == "--keys") {
-      keys_path = value;
-    } else if (option == "--trace") {
-      trace_path = value;
-    } else if (option == "--screen") {
-      options.screen_path = value;
-    } else if (option == "--text") {
-      options.text_path = value;
-    } else if (option == "--record") {
-      record_path = value;
-    } else if (option == "--replay") {
-      replay_path = value;
-    } else if (option == "--scores") {
-      scores_path = value;
-    } else {
-      pictures_path = value;
-    }
+  std::string why;
+  std::optional<Arguments> parsed = parse_arguments(argc, argv, why);
+  if (!parsed) return bad_arguments(why);
+  Arguments& a = *parsed;
+  if (a.action == Arguments::Action::help) {
+    std::fputs(usage_text, stdout);
+    std::fputs(help_text, stdout);
+    return 0;
   }
-  const bool replay = !replay_path.empty();
-  if (replay && simulated_only) {
-    return bad_arguments(
-        "a replay takes its adapter, clock and keys from its file: --replay goes with --trace, "
-        "--screen, --text, --scores and --pictures only");
+  if (a.action == Arguments::Action::version) {
+    std::puts("orvane-headless " ORVANE_VERSION);
+    return 0;
   }
-  if (!replay && (!scores_path.empty() || !pictures_path.empty())) {
-    return bad_arguments("--scores and --pictures go with --replay");
-  }
-
-  if (!keys_path.empty()) {
-    std::string why;
-    const std::optional<std::string> text = read_key_script(keys_path, why);
-    if (!text) return bad_arguments(why);
-    orvane::ScriptParse parsed = orvane::parse_key_script(*text);
-    if (!parsed.ok()) return bad_arguments(printable(keys_path) + ", " + printable(parsed.error));
-    options.script = std::move(parsed.script);
-  }
-
+  why = read_script(a);
+  if (!why.empty()) return bad_arguments(why);
+  const bool replay = !a.replay.empty();
   std::optional<orvane::ReplayLog> replayed;
   if (replay) {
-    replayed = orvane::load_replay(replay_path, "orvane-headless", ORVANE_VERSION);
+    replayed = orvane::load_replay(a.replay, "orvane-headless", ORVANE_VERSION);
     if (!replayed) return bad_arguments_status;
   }
 
   std::FILE* record = nullptr;
-  if (!record_path.empty()) {
-    record = std::fopen(record_path.c_str(), "wb");
-    if (record == nullptr) return bad_arguments("cannot write the replay " + record_path);
+  if (!a.record.empty()) {
+    record = orvane::open_recording(a.record, written_files(a), ".", why);
+    if (record == nullptr) return bad_arguments(why);
   }
   std::FILE* trace = nullptr;
-  if (!trace_path.empty()) {
-    trace = std::fopen(trace_path.c_str(), "wb");
-    if (trace == nullptr) return bad_arguments("cannot write the trace " + trace_path);
+  if (!a.trace.empty()) {
+    trace = open_output(a.trace, "trace");
+    if (trace == nullptr) return bad_arguments_status;
+  }
+  if (replay) {
+    for (std::string* path :
+         {&a.options.screen_path, &a.options.text_path, &a.scores, &a.pictures}) {
+      *path = from_here(*path);
+    }
+    if (!a.pictures.empty() && !std::filesystem::is_directory(a.pictures)) {
+      return bad_arguments("no such folder for the pictures: " + orvane::excerpt(a.pictures, 200));
+    }
   }
 
   orvane::ReplayScratch scratch;
-  if (replay) {
-    options.screen_path = from_here(options.screen_path);
-    options.text_path = from_here(options.text_path);
-    scores_path = from_here(scores_path);
-    pictures_path = from_here(pictures_path);
-    if (!pictures_path.empty() && !std::filesystem::is_directory(pictures_path)) {
-      return bad_arguments("no such folder for the pictures: " + pictures_path);
-    }
-  }
-  orvane::SimDevice sim(std::move(options));
+  orvane::SimDevice sim(a.options);
   std::unique_ptr<orvane::Device> device;
   if (replay) {
-    orvane::ReplayOptions how;
-    how.file_name = replay_path;
-    how.program_name = "orvane-headless";
-    how.pictures_folder = pictures_path;
-    how.scores_path = scores_path;
-    device = orvane::start_replay(std::move(*replayed), sim, scratch, orvane::score_file_name,
-                                  std::move(how));
-    if (!device) return 1;
+    device = replay_device(a, std::move(*replayed), sim, scratch);
+    if (!device) return bad_arguments_status;
   } else if (record != nullptr) {
-    device = std::make_unique<orvane::RecordingDevice>(sim, record, record_path, ORVANE_VERSION,
+    device = std::make_unique<orvane::RecordingDevice>(sim, record, a.record, ORVANE_VERSION,
                                                        orvane::file_bytes(orvane::score_file_name),
                                                        [&sim] { return sim.now(); });
   }
-
   orvane::Platform pc(device ? *device : static_cast<orvane::Device&>(sim));
   pc.trace.set_sink(trace);
   orvane::run_to_the_end(pc, orvane::run_program);

@@ -35,6 +35,7 @@
 #include "platform/devices/replay_device.h"
 #include "platform/devices/replay_scratch.h"
 #include "platform/devices/terminal_device.h"
+#include "platform/formats/input_file.h"
 #include "platform/pc/ending.h"
 #include "platform/platform.h"
 #include "scores/score_file.h"
@@ -52,7 +53,7 @@ constexpr int bad_arguments_status = 2;
 
 constexpr const char* synopsis =
     "usage: orvane [--desktop] [--record FILE | --replay FILE]\n"
-    "       orvane --help | --version\n";
+    "       orvane -h | --help | --version\n";
 constexpr const char* usage_text =
     "\n"
     "Steer a TV-guided glide bomb onto its target. The score table ORVSA$4.DAT\n"
@@ -63,7 +64,7 @@ constexpr const char* usage_text =
     "  --record FILE  play, and write the session into the replay FILE as it goes\n"
     "  --replay FILE  show the session recorded in FILE at its pace (Esc ends it),\n"
     "                 on a copy of the score table it started with\n"
-    "  --help         print this and end\n"
+    "  -h, --help     print this and end\n"
     "  --version      print the version and end\n";
 
 // What the command line asks for.
@@ -87,6 +88,7 @@ struct LaunchOption {
 constexpr LaunchOption known_options[] = {
     {"--desktop", false, [](Launch& l, std::string_view) { l.desktop = true; }},
     {"--help", false, [](Launch& l, std::string_view) { l.action = Launch::Action::help; }},
+    {"-h", false, [](Launch& l, std::string_view) { l.action = Launch::Action::help; }},
     {"--version", false, [](Launch& l, std::string_view) { l.action = Launch::Action::version; }},
     {"--record", true, [](Launch& l, std::string_view file) { l.record = file; }},
     {"--replay", true, [](Launch& l, std::string_view file) { l.replay = file; }},
@@ -107,7 +109,7 @@ Launch parse_arguments(int argc, char** argv) {
     for (const LaunchOption& candidate : known_options) {
       if (candidate.name == argument) option = &candidate;
     }
-    if (option == nullptr) return refused("unknown argument: " + std::string(argument));
+    if (option == nullptr) return refused("unknown argument: " + orvane::excerpt(argument));
     std::string_view value;
     if (option->takes_value) {
       if (i + 1 >= argc) return refused(std::string(argument) + " needs a value");
@@ -148,8 +150,8 @@ bool move_to_desktop_data_folder() {
   std::filesystem::create_directories(*folder, error);
   if (!error) std::filesystem::current_path(*folder, error);
   if (error) {
-    std::fprintf(stderr, "orvane: cannot keep the score table in %s: %s\n", folder->c_str(),
-                 error.message().c_str());
+    std::fprintf(stderr, "orvane: cannot keep the score table in %s: %s\n",
+                 orvane::excerpt(folder->string(), 200).c_str(), error.message().c_str());
     return false;
   }
   return true;
@@ -194,10 +196,17 @@ int main(int argc, char** argv) {
   }
   std::FILE* record = nullptr;
   if (!launch.record.empty()) {
-    record = std::fopen(launch.record.c_str(), "wb");
+    // The table and the pictures the game keeps, where it will keep them.
+    std::string folder = ".";
+    if (launch.desktop) {
+      const std::optional<std::filesystem::path> data = desktop_data_folder();
+      if (data) folder = data->string();
+    }
+    const std::string table = (std::filesystem::path(folder) / orvane::score_file_name).string();
+    std::string why;
+    record = orvane::open_recording(launch.record, {table}, folder, why);
     if (record == nullptr) {
-      std::fprintf(stderr, "orvane: cannot write the replay %s\n%s", launch.record.c_str(),
-                   synopsis);
+      std::fprintf(stderr, "orvane: %s\n%s", why.c_str(), synopsis);
       return bad_arguments_status;
     }
   }
@@ -237,7 +246,7 @@ int main(int argc, char** argv) {
     how.at_recorded_pace = true;
     device = orvane::start_replay(std::move(*replayed), *played, scratch, orvane::score_file_name,
                                   std::move(how));
-    if (!device) return 1;
+    if (!device) return bad_arguments_status;
   }
   orvane::Platform pc(device ? *device : *played);
   orvane::run_to_the_end(pc, orvane::run_program);

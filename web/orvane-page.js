@@ -1,6 +1,7 @@
 // The page around the game: the canvas and its crisp 4:3 scaling, the
-// keyboard and game controllers, the game's sleeps, the table's storage and
-// the page's buttons.
+// keyboard and game controllers, the game's clock and sleeps, the table's
+// storage shared by the page's tabs, the page's buttons and what it says when
+// something fails.
 // The game (orvane.js) calls in through Module.orvanePage.
 'use strict';
 
@@ -11,7 +12,8 @@
   const tableName = 'ORVSA$4.DAT';
 
   // What the tests and the figures read.
-  const stats = { firstStrokeMs: null, presents: 0, tableSyncs: 0, ended: null };
+  const stats = { firstStrokeMs: null, presents: 0, tableSyncs: 0, ended: null, failure: null,
+                  lockWaits: 0, typing: false };
   window.orvaneStats = stats;
 
   function say(text) {
@@ -27,6 +29,70 @@
     link.remove();
     setTimeout(() => URL.revokeObjectURL(link.href), 10000);
   }
+
+  // ---- Failures ------------------------------------------------------------------
+  // Whatever stops the game once it runs is said over the picture, with a way
+  // to start again; the keyboard is the page's again. The table in the
+  // browser's storage is whatever the last save kept.
+  function fail(text) {
+    if (stats.failure !== null) return;
+    stats.failure = text;
+    running = false;
+    if (padTimer !== null) clearInterval(padTimer);
+    padTimer = null;
+    document.getElementById('loading').hidden = true;
+    document.getElementById('ended').hidden = true;
+    document.getElementById('failure-text').textContent = text;
+    document.getElementById('failure').hidden = false;
+    document.getElementById('reload').focus();
+  }
+
+  function describe(error) {
+    if (error === undefined || error === null) return 'no reason given';
+    if (typeof error === 'string') return error;
+    return (error.name && error.message ? error.name + ': ' + error.message : error.message) ||
+           String(error);
+  }
+
+  // Before the game runs, a failure is the loading's: the page says which.
+  let loadingSaid = false;
+  function loadingFailed(what) {
+    if (loadingSaid) return;
+    loadingSaid = true;
+    const text = String(what || '');
+    let sentence;
+    if (typeof WebAssembly !== 'object') {
+      sentence = 'This browser cannot run the game: it has no WebAssembly.';
+    } else if (/CompileError|magic|LinkError|invalid|section/i.test(text)) {
+      sentence = "The game's file orvane.wasm is damaged; the site needs a fresh copy of it.";
+    } else if (/orvane\.js/.test(text)) {
+      sentence = "The game's file orvane.js could not be loaded; check the connection and reload.";
+    } else if (/fetch|load|404|network|not found/i.test(text)) {
+      sentence = "The game's file orvane.wasm could not be loaded; check the connection and reload.";
+    } else {
+      sentence = 'The game could not start: ' + text;
+    }
+    document.getElementById('loading').textContent = sentence;
+    document.getElementById('loading').hidden = false;
+  }
+
+  function failed(what) {
+    if (running || tableReady) fail('The game stopped: ' + what);
+    else loadingFailed(what);
+  }
+
+  window.addEventListener('error', e => {
+    // A file of the page's that did not load tells only its element.
+    if (e.target instanceof HTMLScriptElement) {
+      loadingFailed('could not load ' + e.target.src);
+    } else if (e.target === window || !(e.target instanceof Element)) {
+      // The browser's word that a layout took two rounds is no failure.
+      if (!e.error && /ResizeObserver loop/.test(e.message)) return;
+      failed(describe(e.error || e.message));
+    }
+  }, true);
+  window.addEventListener('unhandledrejection', e => failed(describe(e.reason)));
+  document.getElementById('reload').addEventListener('click', () => location.reload());
 
   // ---- The picture ---------------------------------------------------------------
   // Three canvases, as in the game's window: the mode's own pixels; those
@@ -89,19 +155,17 @@
       picture.words = new Uint32Array(picture.image.data.buffer);
       layOut();
     }
-    // Canvas pixels are bytes r, g, b, a: a little-endian word a b g r.
-    const count = palette.length / 3;
-    const colours = new Uint32Array(count);
-    for (let i = 0; i < count; ++i) {
-      colours[i] = (0xff000000 | (palette[3 * i + 2] << 16) | (palette[3 * i + 1] << 8) |
-                    palette[3 * i]) >>> 0;
-    }
+    const colours = canvasColours(palette);
+    const count = colours.length;
     const words = picture.words;
-    let drawn = false;
+    let drawn = stats.firstStrokeMs !== null;
     for (let y = y0; y < y1; ++y) {
-      for (let i = y * width + x0, end = y * width + x1; i < end; ++i) {
+      const row = y * width;
+      if (!drawn) {
+        for (let i = row + x0; i < row + x1; ++i) if (pixels[i] !== 0) drawn = true;
+      }
+      for (let i = row + x0, end = row + x1; i < end; ++i) {
         const p = pixels[i];
-        if (p !== 0) drawn = true;
         // An index above the mode's highest colour shows as the highest.
         words[i] = colours[p < count ? p : count - 1];
       }
@@ -112,7 +176,31 @@
     if (drawn && stats.firstStrokeMs === null) stats.firstStrokeMs = performance.now();
   }
 
+  // The mode's palette as canvas pixels, bytes r, g, b, a (a little-endian
+  // word a b g r), made again only when the palette changes.
+  let paletteSeen = new Uint8Array(0), coloursSeen = new Uint32Array(0);
+  function canvasColours(palette) {
+    if (palette.length === paletteSeen.length && palette.every((b, i) => b === paletteSeen[i])) {
+      return coloursSeen;
+    }
+    paletteSeen = palette.slice();
+    coloursSeen = new Uint32Array(palette.length / 3);
+    for (let i = 0; i < coloursSeen.length; ++i) {
+      coloursSeen[i] = (0xff000000 | (palette[3 * i + 2] << 16) | (palette[3 * i + 1] << 8) |
+                        palette[3 * i]) >>> 0;
+    }
+    return coloursSeen;
+  }
+
   new ResizeObserver(layOut).observe(stage);
+  // A move to a screen of another pixel ratio (or a zoom) changes no size the
+  // observer sees: the canvas is laid out again at the new ratio.
+  function followPixelRatio() {
+    if (!window.matchMedia) return;
+    const query = window.matchMedia('(resolution: ' + (window.devicePixelRatio || 1) + 'dppx)');
+    query.addEventListener('change', () => { layOut(); followPixelRatio(); }, { once: true });
+  }
+  followPixelRatio();
 
   // The picture at the 4:3 shape of a PC monitor, 1280 x 960, crisp as on
   // the page, as a PNG file.
@@ -135,6 +223,9 @@
     shot.toBlob(blob => { download(blob, name); say('Saved ' + name); }, 'image/png');
   }
 
+  // In full screen the browser takes the first Esc to leave it; where it
+  // offers to lock the key, Esc is the game's there too (held down, it still
+  // leaves full screen).
   function toggleFullscreen() {
     if (document.fullscreenElement) {
       document.exitFullscreen().catch(() => {});
@@ -143,10 +234,21 @@
       const touch = document.documentElement.classList.contains('touch');
       const target = touch ? document.documentElement : stage;
       if (target.requestFullscreen) {
-        target.requestFullscreen().catch(error => say('No full screen: ' + error.message));
+        target.requestFullscreen()
+          .then(() => {
+            if (navigator.keyboard && navigator.keyboard.lock) {
+              return navigator.keyboard.lock(['Escape']).catch(() => {});
+            }
+          })
+          .catch(error => say('No full screen: ' + error.message));
       }
     }
   }
+  document.addEventListener('fullscreenchange', () => {
+    if (!document.fullscreenElement && navigator.keyboard && navigator.keyboard.unlock) {
+      navigator.keyboard.unlock();
+    }
+  });
 
   // ---- The keyboard ----------------------------------------------------------------
   // The page's key codes (KeyboardEvent.code) name the keys by their place;
@@ -211,6 +313,18 @@
     return false;
   }
 
+  // A character typed with Alt held, as AltGr is on Windows (Ctrl and Alt
+  // together) and Option on macOS: one printable character that is not the
+  // key's own letter or digit, which with Alt makes the PC's Alt combination.
+  // Ctrl alone and the Command key keep the browser's shortcuts.
+  function typedWithAlt(e) {
+    if (!e.altKey || e.metaKey || [...e.key].length !== 1 || e.key < ' ' || e.key === '\x7f') {
+      return false;
+    }
+    const own = /^(?:Key([A-Z])|Digit([0-9]))$/.exec(e.code);
+    return !own || e.key.toUpperCase() !== (own[1] || own[2]);
+  }
+
   function keyDown(e) {
     if (keyboardToPage(e)) return;
     if (!gameHasKeys(e)) return;
@@ -224,14 +338,15 @@
     const letter = e.key.length === 1 && /[a-z]/i.test(e.key) ? e.key.toLowerCase() : '';
     const meaning = Module._orvane_key_meaning(key, letter ? letter.charCodeAt(0) : 0,
                                                modifiers(e));
-    const kind = meaning >> 16;
+    const kind = typedWithAlt(e) ? action.text : meaning >> 16;
     // While the game has the keyboard its keys are the game's: no scrolling,
     // no going back, no help pages. The browser keeps Ctrl and Alt
     // combinations (the game reads none), its full screen (F11) and tools
     // (F12), and dead keys, which compose the next letter.
     const browsers = e.code === 'F11' || e.code === 'F12' || e.key === 'Dead' ||
                      ((e.ctrlKey || e.metaKey || (kind === action.none && e.altKey)) &&
-                      kind !== action.fullscreen && kind !== action.screenshot);
+                      kind !== action.fullscreen && kind !== action.screenshot &&
+                      kind !== action.text);
     if (!browsers) e.preventDefault();
     // The game makes its own repeats, at the PC's rate.
     if (e.repeat) return;
@@ -239,17 +354,17 @@
     if (kind === action.screenshot) screenshot();
     const characters = [...e.key];
     queue({ type: 1, key, action: kind, code: (meaning >> 8) & 0xff, scan: meaning & 0xff,
-            time: e.timeStamp, text: characters.length === 1 ? e.key : '' });
+            time: gameTime(e.timeStamp), text: characters.length === 1 ? e.key : '' });
   }
 
   function keyUp(e) {
     const key = gameKeys.get(e.code);
-    if (gameHasKeys(e) && key) queue({ type: 2, key, time: e.timeStamp });
+    if (gameHasKeys(e) && key) queue({ type: 2, key, time: gameTime(e.timeStamp) });
   }
 
   document.addEventListener('keydown', keyDown);
   document.addEventListener('keyup', keyUp);
-  window.addEventListener('blur', () => { if (running) queue({ type: 3, time: performance.now() }); });
+  window.addEventListener('blur', () => { if (running) queue({ type: 3, time: gameTime() }); });
   // A button clicked gives the keyboard back to the game.
   for (const button of document.querySelectorAll('button')) {
     button.addEventListener('click', () => button.blur());
@@ -257,7 +372,7 @@
   // Keys held as the keyboard goes to the page are let go: the game would
   // hear no release.
   document.addEventListener('focusin', e => {
-    if (running && onControl(e.target)) queue({ type: 3, time: performance.now() });
+    if (running && onControl(e.target)) queue({ type: 3, time: gameTime() });
   });
   // The picture takes the keyboard back for the game.
   screen.tabIndex = -1;
@@ -265,8 +380,10 @@
 
   // A key of the page's own controls (the touch buttons, the name field)
   // pressed, and let go, as if on the keyboard: `code` names the key as the
-  // page's key codes do, `text` is the character it types, if any.
+  // page's key codes do, `text` is the character it types, if any; `time` is
+  // the event's, on the page's clock.
   function pressKey(code, text, time) {
+    time = gameTime(time);
     const key = gameKeys.get(code) || 0;
     const letter = text.length === 1 && /[a-z]/i.test(text) ? text.toLowerCase() : '';
     const meaning = Module._orvane_key_meaning(key, letter ? letter.charCodeAt(0) : 0, 0);
@@ -274,11 +391,12 @@
             scan: meaning & 0xff, time, text });
   }
   function releaseKey(code, time) {
-    queue({ type: 2, key: gameKeys.get(code) || 0, time });
+    queue({ type: 2, key: gameKeys.get(code) || 0, time: gameTime(time) });
   }
   // Characters typed where no key tells them (a phone's keyboard): through the
   // game's text path, as the keys of any layout; held by no key.
   function typeText(text, time) {
+    time = gameTime(time);
     for (const character of text) {
       queue({ type: 1, key: 0, action: action.text, time, text: character });
       queue({ type: 2, key: 0, time });
@@ -296,7 +414,7 @@
   const padPollMs = 16;
 
   function lookAtPads() {
-    const time = performance.now();
+    const time = gameTime();
     const present = new Set();
     const pads = navigator.getGamepads ? navigator.getGamepads() : [];
     for (const pad of pads) {
@@ -341,41 +459,235 @@
   window.addEventListener('gamepadconnected', watchPads);
   window.addEventListener('gamepaddisconnected', () => { if (running) lookAtPads(); });
 
-  // ---- Waiting -------------------------------------------------------------------
+  // ---- The game's clock and its sleeps ------------------------------------------------
+  // The game's time is the page's, less every while the page was hidden: a
+  // hidden page pauses, as a PC whose player walked away would not notice,
+  // and goes on from where it was once shown again, with no frame made up.
+  const clock = { hiddenAt: document.hidden ? performance.now() : null, paused: 0 };
+
+  // The game's time of a moment of the page's clock (now, by default).
+  function gameTime(t = performance.now()) {
+    if (clock.hiddenAt !== null && t >= clock.hiddenAt) return clock.hiddenAt - clock.paused;
+    return t - clock.paused;
+  }
+
+  document.addEventListener('visibilitychange', () => {
+    const t = performance.now();
+    if (document.hidden) {
+      if (clock.hiddenAt === null) clock.hiddenAt = t;
+      // The keys held go up unseen.
+      if (running) queue({ type: 3, time: gameTime(t) });
+    } else if (clock.hiddenAt !== null) {
+      clock.paused += t - clock.hiddenAt;
+      clock.hiddenAt = null;
+      if (wake) wake();
+    }
+  });
+
   // The game sleeps until its deadline or the next key event, whichever is
-  // first. A tab in the background is woken late, and the game's clock,
-  // which is the page's, makes up for it.
+  // first; while the page is hidden, until it is shown again.
   function sleep(ms) {
     return new Promise(resolve => {
+      let timer = null;
       const done = () => { clearTimeout(timer); wake = null; resolve(); };
-      const timer = setTimeout(done, Math.max(0, ms));
-      wake = events.length ? null : done;
-      if (events.length) done();
+      if (events.length) { done(); return; }
+      // Timers count whole milliseconds, and one that fires short of the
+      // deadline costs a second wake for the rest: rounded up.
+      if (clock.hiddenAt === null) timer = setTimeout(done, Math.max(0, Math.ceil(ms)));
+      wake = done;
     });
   }
 
-  // ---- The table -----------------------------------------------------------------
-  let fs = null, tablePath = '';
-  let syncing = null, syncAgain = false;
+  // ---- The table in the browser's storage ----------------------------------------------
+  // The table is one record of the browser's IndexedDB (the database
+  // /orvane, as Emscripten's IDBFS lays it out), shared by every tab of the
+  // page. The game's files live in memory; the table is read from storage
+  // before the game reads or changes it, and written back before a save goes on.
+  let fs = null, tablePath = '', tableReady = false;
+  const storage = { db: null, broken: null };  // broken: why nothing can be kept
+  const database = '/orvane', store = 'FILE_DATA', databaseVersion = 21;
+  const lockName = 'orvane ' + tableName;
+  let heldTable = null;    // lets the lock go
+  let holding = false;     // the game holds the table for a change (with or without a lock)
+  let typing = false;      // a name is being typed
+  let saving = 0;          // saves (or loads of a table) under way
 
-  // Writes the table through to the browser's storage; one write at a time,
-  // and one more if a save came during it.
-  function flushTable() {
-    if (!fs) return Promise.resolve();
-    if (syncing) { syncAgain = true; return syncing; }
-    syncing = new Promise(resolve => fs.syncfs(false, error => {
-      if (error) say('The table could not be stored: ' + error);
-      else ++stats.tableSyncs;
-      resolve();
-    })).then(() => {
-      syncing = null;
-      if (syncAgain) { syncAgain = false; return flushTable(); }
+  function openStorage() {
+    return new Promise((resolve, reject) => {
+      if (typeof indexedDB === 'undefined' || !indexedDB) {
+        reject(new Error('this browser has no IndexedDB'));
+        return;
+      }
+      const request = indexedDB.open(database, databaseVersion);
+      request.onupgradeneeded = () => {
+        const db = request.result;
+        const files = db.objectStoreNames.contains(store)
+          ? request.transaction.objectStore(store) : db.createObjectStore(store);
+        if (!files.indexNames.contains('timestamp')) {
+          files.createIndex('timestamp', 'timestamp', { unique: false });
+        }
+      };
+      request.onsuccess = () => resolve(request.result);
+      request.onerror = () => reject(request.error);
+      request.onblocked = () => reject(new Error('another tab holds an older table open'));
     });
-    return syncing;
   }
 
-  function tableMounted(FS, path) {
+  // One transaction on the table's record; resolves once it is complete (a
+  // write: once the browser keeps it), with what the request gave.
+  function onStorage(mode, work) {
+    return new Promise((resolve, reject) => {
+      const transaction = storage.db.transaction(store, mode);
+      let result;
+      const request = work(transaction.objectStore(store));
+      request.onsuccess = () => { result = request.result; };
+      transaction.oncomplete = () => resolve(result);
+      transaction.onerror = () => reject(transaction.error || request.error);
+      transaction.onabort = () => reject(transaction.error || new Error('the write was abandoned'));
+      if (mode === 'readwrite' && transaction.commit) transaction.commit();
+    });
+  }
+
+  function storedBytes() {
+    return onStorage('readonly', files => files.get(tablePath))
+      .then(entry => entry && entry.contents ? new Uint8Array(entry.contents) : null);
+  }
+
+  // `unlessStored`: only where storage holds no table (else a ConstraintError).
+  function storeBytes(bytes, { unlessStored = false } = {}) {
+    const mode = fs.analyzePath(tablePath).exists ? fs.stat(tablePath).mode : 0o100666;
+    const entry = { timestamp: new Date(), mode, contents: bytes };
+    return onStorage('readwrite', files => unlessStored ? files.add(entry, tablePath)
+                                                        : files.put(entry, tablePath));
+  }
+
+  function localBytes() {
+    return fs.analyzePath(tablePath).exists ? fs.readFile(tablePath) : null;
+  }
+
+  function sameBytes(a, b) {
+    if (!a || !b || a.length !== b.length) return false;
+    for (let i = 0; i < a.length; ++i) if (a[i] !== b[i]) return false;
+    return true;
+  }
+
+  function storageFailed(error) {
+    storage.broken = describe(error);
+    say('Scores cannot be kept in this browser: ' + storage.broken);
+  }
+
+  // The table as storage holds it now, into the game's files. With nothing
+  // stored, the game's own copy stays, to be stored at its next save.
+  async function refreshTable() {
+    if (storage.broken !== null) return;
+    let bytes;
+    try {
+      bytes = await storedBytes();
+    } catch (error) {
+      storageFailed(error);
+      return;
+    }
+    if (bytes && !sameBytes(bytes, localBytes())) fs.writeFile(tablePath, bytes);
+  }
+
+  // The lock of the page's tabs, as the desktop's games lock the file: the
+  // game asks for it a short while at a time, and says on the screen that it
+  // waits once it has waited a moment.
+  // Without the browser's locks (or where it refuses them) a tab saves
+  // without one, as a single game always could, and the page says so.
+  let locks = navigator.locks && navigator.locks.request ? navigator.locks : null;
+  const noLocks = 'This browser cannot keep two tabs from saving at once: play in one tab at a time.';
+  function holdTable(ms) {
+    ++saving;
+    if (!locks) {
+      holding = true;
+      return refreshTable().then(() => true);
+    }
+    return new Promise(resolve => {
+      const controller = new AbortController();
+      const timer = setTimeout(() => controller.abort(), Math.max(1, ms));
+      try {
+        locks.request(lockName, { signal: controller.signal }, () => {
+          clearTimeout(timer);
+          return new Promise(letGo => { heldTable = letGo; resolve(true); });
+        }).catch(error => {
+          clearTimeout(timer);
+          if (error && error.name === 'AbortError') {
+            resolve(false);
+          } else {
+            locks = null;
+            say(noLocks + ' (' + describe(error) + ')');
+            resolve(true);
+          }
+        });
+      } catch (error) {
+        clearTimeout(timer);
+        locks = null;
+        say(noLocks + ' (' + describe(error) + ')');
+        resolve(true);
+      }
+    }).then(async held => {
+      if (held) {
+        holding = true;
+        await refreshTable();
+      } else {
+        --saving;
+        ++stats.lockWaits;
+      }
+      return held;
+    });
+  }
+
+  function letGoTable() {
+    holding = false;
+    if (saving > 0) --saving;
+    if (heldTable) heldTable();
+    heldTable = null;
+  }
+
+  // The game's save, into storage; '' once it is kept, or why it cannot be.
+  // Only a change under the lock replaces what storage holds: the game's one
+  // write without it, the empty table it makes when there is none, is stored
+  // only while storage has none (another tab's may have come meanwhile).
+  async function keepTable() {
+    if (storage.broken !== null) return '';
+    const bytes = localBytes();
+    if (!bytes) return '';
+    ++saving;
+    try {
+      if (holding) {
+        await storeBytes(bytes);
+      } else {
+        try {
+          await storeBytes(bytes, { unlessStored: true });
+        } catch (error) {
+          if (!error || error.name !== 'ConstraintError') throw error;
+          await refreshTable();
+          return '';
+        }
+      }
+      ++stats.tableSyncs;
+      return '';
+    } catch (error) {
+      const why = describe(error);
+      fail('The table could not be stored: ' + why +
+           '. The browser keeps the table as it was before this save.');
+      return "the browser's storage refused the table: " + why;
+    } finally {
+      --saving;
+    }
+  }
+
+  async function tableMounted(FS, path) {
     fs = FS; tablePath = path + '/' + tableName;
+    try {
+      storage.db = await openStorage();
+    } catch (error) {
+      storageFailed(error);
+    }
+    if (storage.broken === null) await refreshTable();
+    if (storage.broken === null && !locks) say(noLocks);
+    tableReady = true;
     document.getElementById('download-table').disabled = false;
     document.getElementById('load-table').disabled = false;
     running = true;
@@ -384,33 +696,116 @@
     watchPads();
   }
 
-  document.getElementById('download-table').addEventListener('click', () => {
-    if (!fs.analyzePath(tablePath).exists) { say('No table yet'); return; }
-    download(new Blob([fs.readFile(tablePath)], { type: 'application/octet-stream' }), tableName);
+  // Leaving while a name is typed or a save goes on would lose it: the page asks.
+  function typingLine(now) {
+    typing = now;
+    stats.typing = now;
+  }
+  window.addEventListener('beforeunload', e => {
+    if ((typing || saving > 0) && stats.failure === null && stats.ended === null) {
+      e.preventDefault();
+      e.returnValue = '';
+    }
   });
+
+  document.getElementById('download-table').addEventListener('click', async () => {
+    await refreshTable();
+    const bytes = localBytes();
+    if (!bytes) { say('No table yet'); return; }
+    download(new Blob([bytes], { type: 'application/octet-stream' }), tableName);
+  });
+
+  // A table offered to the page, read by the game's own rules: the players'
+  // names in order, or the game's message for what it could not read.
+  function readOffered(bytes) {
+    const size = Math.max(1, bytes.length), messageSize = 2048;
+    const where = Module._malloc(size + messageSize);
+    try {
+      Module.HEAPU8.set(bytes, where);
+      const rows = Module._orvane_check_table(where, bytes.length, where + size, messageSize);
+      const text = Module.UTF8ToString(where + size);
+      return rows < 0 ? { refused: text } : { rows, names: namesOf(bytes, rows) };
+    } finally {
+      Module._free(where);
+    }
+  }
+
+  // The PC's code page 437 above ASCII, for the names the page shows.
+  const upperHalf = 'ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒáíóúñÑªº¿⌐¬½¼¡«»░▒▓│┤╡╢╖╕╣║╗╝╜╛┐└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00a0';
+  // The quoted names at the starts of the first rows, for the question.
+  function namesOf(bytes, rows) {
+    const text = Array.from(bytes.subarray(0, 4096), b =>
+      b >= 128 ? upperHalf[b - 128] : b === 13 || b === 10 || b >= 32 ? String.fromCharCode(b) : '?')
+      .join('');
+    return text.split(/\r\n|\r|\n/).filter(line => line.length).slice(0, rows)
+      .map(line => line.replace(/^\s*"?([^",]*)"?.*$/, '$1').trim() || '(no name)');
+  }
+
+  function players(reading) {
+    if (reading.rows === 0) return 'no players';
+    const n = reading.rows === 1 ? '1 player' : reading.rows + ' players';
+    return n + ' (' + reading.names.join(', ') + ')';
+  }
+
+  const largestTable = 65536;  // a table of ten rows is well under a kilobyte
   const tableFile = document.getElementById('table-file');
   document.getElementById('load-table').addEventListener('click', () => tableFile.click());
   tableFile.addEventListener('change', async () => {
     const file = tableFile.files[0];
     tableFile.value = '';
     if (!file) return;
-    // A table of ten rows is well under a kilobyte.
-    if (file.size > 65536) { say(file.name + ' is too large to be a score table'); return; }
+    if (file.size > largestTable) {
+      say(file.name + ' is too large to be a score table; the table is kept as it was');
+      return;
+    }
     const bytes = new Uint8Array(await file.arrayBuffer());
-    // Written beside the table and renamed over it, as the game saves it.
-    fs.writeFile(tablePath + '.load', bytes);
-    fs.rename(tablePath + '.load', tablePath);
-    await flushTable();
-    say('Table loaded from ' + file.name + '; the game reads it when it next opens it');
+    const offered = readOffered(bytes);
+    if (offered.refused !== undefined) {
+      say(file.name + ' is not a score table (' + offered.refused + '); the table is kept as it was');
+      return;
+    }
+    await loadTable(file.name, bytes, offered);
   });
+
+  // Under the tabs' lock, as a save of the game's: the table now stored is
+  // the one replaced, and the player says yes to replacing any rows.
+  async function withTableHeld(work) {
+    return locks ? locks.request(lockName, work) : work();
+  }
+
+  function loadTable(name, bytes, offered) {
+    return withTableHeld(async () => {
+      ++saving;
+      try {
+        await refreshTable();
+        const now = localBytes();
+        const before = now ? readOffered(now) : { rows: 0, names: [] };
+        if (before.rows > 0 &&
+            !window.confirm('Replace the table of ' + players(before) + ' with the one in ' +
+                            name + ', of ' + players(offered) + '?')) {
+          say('The table is kept as it was');
+          return;
+        }
+        if (storage.broken === null) await storeBytes(bytes);
+        // Written beside the table and renamed over it, as the game saves it.
+        fs.writeFile(tablePath + '.load', bytes);
+        fs.rename(tablePath + '.load', tablePath);
+        say('Table loaded from ' + name + ': ' + players(offered));
+      } catch (error) {
+        say('The table could not be loaded: ' + describe(error) + '; the table is kept as it was');
+      } finally {
+        --saving;
+      }
+    });
+  }
 
   // ---- The end -------------------------------------------------------------------
   async function ended(status) {
-    await flushTable();
     stats.ended = status;
     // Nothing more reads the controllers.
     if (padTimer !== null) clearInterval(padTimer);
     padTimer = null;
+    if (stats.failure !== null) return;
     document.getElementById('ended-text').textContent =
       status === 0 ? 'The game has ended.' : 'The game stopped.';
     document.getElementById('ended').hidden = false;
@@ -423,16 +818,16 @@
 
   window.Module = {
     orvanePage: {
-      present, sleep, takeEvent: () => events.shift(), tableMounted, learnKey,
-      tableSaved: () => { flushTable(); }, ended,
+      present, sleep, rest: ms => new Promise(resolve => setTimeout(resolve, Math.ceil(ms))),
+      takeEvent: () => events.shift(), now: () => gameTime(), tableMounted,
+      learnKey, holdTable, letGoTable, refreshTable, keepTable, typingLine, ended,
       // For the page's other scripts: the touch controls, the reader.
       playing: () => running && stats.ended === null, pressKey, releaseKey, typeText,
       queue,
     },
-    // A browser without WebAssembly, or a file that did not load.
-    onAbort: what => {
-      document.getElementById('loading').textContent = 'The game could not start: ' + what;
-    },
+    // A browser without WebAssembly, a file that did not load, or the game's
+    // own abort once it runs.
+    onAbort: what => failed(describe(what)),
     print: text => console.log(text),
     printErr: text => console.warn(text),
   };

@@ -98,6 +98,27 @@ class Device {
   // for room instead.
   virtual bool full_buffer_loses_keys() { return false; }
 
+  // ---- Storage shared with other games ---------------------------------------
+  // On a device whose files live in storage that other games share apart from
+  // the file system (the page's tabs share the browser's), the file's lock and
+  // its writes reach that storage here; on every other device the machine's
+  // own files and locks are the whole story, and these do nothing.
+  // Holds the storage for a change, as every game does from before it loads
+  // the table to change it until its save is kept; waits at most `seconds`.
+  // False while another game holds it still. Once held, the files are as the
+  // storage has them.
+  virtual bool hold_storage(double /*seconds*/) { return true; }
+  virtual void let_go_storage() {}
+  // A file is about to be read or made: the files as the storage has them now.
+  virtual void refresh_from_storage() {}
+  // A file was saved: returns once the storage keeps it. Empty, or why it
+  // cannot keep it (then the storage holds what it held before).
+  virtual std::string keep_in_storage() { return {}; }
+
+  // A line of text is being typed (a name), or no longer: a page asks before
+  // it is left meanwhile.
+  virtual void typing_line(bool /*typing*/) {}
+
   // Text the program prints, as it prints it; end_line when the line ends.
   // The terminal device writes it to standard output.
   virtual void text_printed(std::string_view /*text*/, bool /*end_line*/) {}

@@ -10,6 +10,7 @@
 
 #include "platform/devices/recording_device.h"
 #include "platform/formats/replay_file.h"
+#include "replay/replay_records.h"
 #include "support/fake_device.h"
 #include "support/temp_dir.h"
 
@@ -58,8 +59,8 @@ TEST_F(Recording, EveryKeyIsOnDiskOnceItsCallIsAnswered) {
   // Not closed, not shut down: as a session killed now would leave it.
   const ReplayParse p = parse_replay(read_file("r.orv"));
   ASSERT_TRUE(p.ok()) << p.error;
-  ASSERT_EQ(p.log.records.size(), 1u);
-  EXPECT_EQ(p.log.records[0].keys[0].code, 'y');
+  ASSERT_EQ(testing::records_of(p.log).size(), 1u);
+  EXPECT_EQ(testing::records_of(p.log)[0].keys[0].code, 'y');
   EXPECT_FALSE(p.log.end_status.has_value());
   EXPECT_EQ(recording_->shut_down(0, picture_), 0);
   EXPECT_EQ(parse_replay(read_file("r.orv")).log.end_status, 0);

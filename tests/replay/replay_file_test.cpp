@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "replay/replay_records.h"
+
 namespace orvane {
 namespace {
 
@@ -59,7 +61,8 @@ std::vector<std::string> unrolled(const ReplayLog& log) {
     if (r.end_status) line += " !" + std::to_string(*r.end_status);
     calls.push_back(line);
   };
-  for (const ReplayRecord& r : log.records) {
+  const std::vector<ReplayRecord> records = testing::records_of(log);
+  for (const ReplayRecord& r : records) {
     if (r.repeat_lines == 0) {
       one(r);
       plain.push_back(&r);
@@ -124,7 +127,7 @@ TEST(ReplayFile, CallsAndTheirAnswersReadBackInOrder) {
   ASSERT_TRUE(p.ok()) << p.error;
   EXPECT_EQ(unrolled(p.log),
             (std::vector<std::string>{"t 1000", "c", "i 0/72 121/21", "t 1000", "p", "n !0"}));
-  EXPECT_EQ(p.log.records[2].stamp_us, 2500000);
+  EXPECT_EQ(testing::records_of(p.log)[2].stamp_us, 2500000);
 }
 
 TEST(ReplayFile, ABusyWaitTakesAFewBytesAndUnrollsToEveryCall) {
@@ -172,10 +175,10 @@ TEST(ReplayFile, APictureBelongsToTheCallItWasSavedIn) {
   const ReplayParse p = parse_replay(replay_header_text(window_header()) + w.take());
   ASSERT_TRUE(p.ok()) << p.error;
   // The third wait carries it, and the fourth is a wait of its own.
-  ASSERT_EQ(p.log.records.size(), 3u);
-  EXPECT_EQ(p.log.records[1].repeat_times, 2u);
-  EXPECT_EQ(p.log.records[1].pictures, std::vector<std::string>{"orvane-001.png"});
-  EXPECT_TRUE(p.log.records[2].plain());
+  ASSERT_EQ(testing::records_of(p.log).size(), 3u);
+  EXPECT_EQ(testing::records_of(p.log)[1].repeat_times, 2u);
+  EXPECT_EQ(testing::records_of(p.log)[1].pictures, std::vector<std::string>{"orvane-001.png"});
+  EXPECT_TRUE(testing::records_of(p.log)[2].plain());
 }
 
 TEST(ReplayFile, ReadingsHeldToMicrosecondsComeBackExactly) {
@@ -189,6 +192,16 @@ TEST(ReplayFile, ReadingsHeldToMicrosecondsComeBackExactly) {
   EXPECT_EQ(replay_microseconds(-1), 0);
 }
 
+TEST(ReplayFile, ACallMayBringAsManyKeysAsTheScriptPressedAtOnce) {
+  // A script's `type` of 300 letters arrives in one keyboard read.
+  std::vector<PcKey> keys(300, PcKey{'x', 45});
+  const ReplayParse p =
+      parse_replay(written(window_header(), {keyed(ReplayCall::collect_input, 3000, keys)}));
+  ASSERT_TRUE(p.ok()) << p.error;
+  ASSERT_EQ(testing::records_of(p.log).size(), 1u);
+  EXPECT_EQ(testing::records_of(p.log)[0].keys.size(), 300u);
+}
+
 TEST(ReplayFile, AFileCutShortPlaysUpToItsLastWholeLine) {
   std::vector<ReplayRecord> calls = {reading(1000), call(ReplayCall::collect_input),
                                      keyed(ReplayCall::wait_for_key, 9, {PcKey{'n', 49}}),
@@ -198,11 +211,11 @@ TEST(ReplayFile, AFileCutShortPlaysUpToItsLastWholeLine) {
   const ReplayParse killed = parse_replay(whole);
   ASSERT_TRUE(killed.ok()) << killed.error;
   EXPECT_FALSE(killed.log.end_status.has_value());
-  EXPECT_EQ(killed.log.records.size(), 4u);
+  EXPECT_EQ(testing::records_of(killed.log).size(), 4u);
   // Cut inside the last line: that line is dropped, not misread ("t 2" for "t 2000").
   const ReplayParse cut = parse_replay(whole.substr(0, whole.size() - 4));
   ASSERT_TRUE(cut.ok()) << cut.error;
-  EXPECT_EQ(cut.log.records.size(), 3u);
+  EXPECT_EQ(testing::records_of(cut.log).size(), 3u);
   EXPECT_EQ(cut.log.last_line, killed.log.last_line - 1);
 }
 
@@ -258,9 +271,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"repetition_of_keys", kHead + "c @5 0048\n= 1 5\n", "line 8: \"= LINES TIMES\""},
         BadFile{"repetition_of_three", kHead + "c\nc\nc\n= 3 5\n", "line 10: \"= LINES TIMES\""},
         BadFile{"picture_out_of_the_folder", kHead + "c\ns ../../.bashrc\n",
-                "line 8: a picture's plain file name"},
+                "line 8: a picture the game saves is named orvane-001.png to orvane-999.png, "
+                "not ../../.bashrc"},
         BadFile{"picture_before_any_call", kHead + "s orvane-001.png\n",
-                "line 7: a picture's plain file name after a call"},
+                "line 7: a picture's name after a call expected"},
         BadFile{"lines_after_the_end", kHead + "c\nx 0\nc\n",
                 "line 9: nothing comes after the session's end"}),
     [](const auto& info) { return std::string(info.param.what); });

@@ -211,8 +211,7 @@ TEST_F(DamagedReplay, OfAnotherVersionOrGarbledIsRefusedBeforeItPlays) {
 TEST(ReplayArguments, AReplayTakesNoScriptAdapterOrClock) {
   TempDir dir;
   write_file("any.orv", "");
-  for (const char* extra :
-       {"--keys x.keys", "--adapter 1", "--clock 5", "--limit 5", "--record again.orv"}) {
+  for (const char* extra : {"--keys x.keys", "--adapter 1", "--clock 5", "--record again.orv"}) {
     const Played p = headless(std::string("--replay any.orv ") + extra);
     EXPECT_EQ(p.status, 2) << extra;
     EXPECT_THAT(p.err, HasSubstr("a replay takes its adapter, clock and keys from its file"));

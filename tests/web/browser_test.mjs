@@ -101,7 +101,7 @@ function scriptedPad() {
   };
 }
 // The standard layout's buttons.
-const padA = 0, padB = 1, padX = 2, padStart = 9, padUp = 12, padDown = 13, padLeft = 14;
+const padA = 0, padB = 1, padY = 3, padStart = 9, padUp = 12, padDown = 13, padLeft = 14;
 
 async function open(browser) {
   const page = await browser.newPage();
@@ -331,9 +331,9 @@ try {
   figures.cpuPadPrompt = await cpuShare(page, 2000);
   await press(padB);
   await pause(500);
-  // Neither the d-pad, the stick nor X (the keypad's 5) types into a name.
+  // Neither the d-pad, the stick nor Y (the keypad's 5) types into a name.
   await press(padUp);
-  await press(padX);
+  await press(padY);
   await stick(1, 0);
   await pause(100);
   await stick(0.1, 0);
@@ -430,6 +430,9 @@ try {
         'Download table saves the table\'s bytes');
   const desktopTable = path.join(path.dirname(new URL(import.meta.url).pathname),
                                  'sessions/mode2_deletion/start.dat');
+  // The table has a row: the page asks before it replaces it.
+  let question = null;
+  page.once('dialog', dialog => { question = dialog.message(); dialog.accept(); });
   const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#load-table')]);
   await chooser.accept([desktopTable]);
   const loaded = [...fs.readFileSync(desktopTable)];
@@ -439,6 +442,8 @@ try {
     inPage = await storedTable(page);
   }
   check(JSON.stringify(inPage) === JSON.stringify(loaded), 'Load table stores a table from the desktop');
+  check(question !== null && /1 player \(Renée\)/.test(question) && /start\.dat/.test(question),
+        `Load table asks before it replaces the row (${question})`);
   await page.reload();
   await page.waitForFunction(() => window.orvaneStats && window.orvaneStats.firstStrokeMs !== null,
                              { timeout: 15000 });

@@ -85,14 +85,14 @@ class Launch : public ::testing::Test {
 
 TEST_F(Launch, HelpAndVersionPrintAndEndWithoutOpeningAnything) {
   TempDir dir;
-  for (const char* option : {"--help", "--version"}) {
+  for (const char* option : {"--help", "-h", "--version"}) {
     // A display at hand: nothing may open it.
     Environment offscreen = kNoDisplay;
     offscreen["SDL_VIDEODRIVER"] = "offscreen";
     ASSERT_EQ(status_of(start({option}, offscreen)), 0) << option;
     const std::string out = read_file("game.out");
     EXPECT_EQ(read_file("game.err"), "") << option;
-    if (std::string(option) == "--help") {
+    if (std::string(option) != "--version") {
       EXPECT_EQ(out.rfind("usage: orvane", 0), 0u) << out;
       EXPECT_NE(out.find("--desktop"), std::string::npos) << out;
     } else {
@@ -106,7 +106,7 @@ TEST_F(Launch, HelpAndVersionPrintAndEndWithoutOpeningAnything) {
 TEST_F(Launch, RefusesAnyOtherArgumentWithStatus2) {
   TempDir dir;
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {"--bogus"}, {"play"}, {"--desktop", "extra"}, {"-h"}, {"--help", "--nonsense"}}) {
+           {"--bogus"}, {"play"}, {"--desktop", "extra"}, {"-help"}, {"--help", "--nonsense"}}) {
     ASSERT_EQ(status_of(start(args, kNoDisplay)), 2) << args.front();
     EXPECT_NE(read_file("game.err").find("orvane: unknown argument"), std::string::npos)
         << read_file("game.err");

@@ -1,19 +1,88 @@
 #include "platform/devices/recording_device.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <filesystem>
 #include <utility>
+
+#include "platform/formats/input_file.h"
 
 namespace orvane {
 
 std::optional<std::string> file_bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes(std::istreambuf_iterator<char>(in), {});
-  if (in.bad()) return std::nullopt;
-  return bytes;
+  std::string why;
+  return read_input_file(path, "file", why, size_t{64} << 20);
+}
+
+namespace {
+
+// The path as it stands, its folder's links resolved, for comparing names.
+std::filesystem::path resolved(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, ec).lexically_normal();
+  std::filesystem::path whole = std::filesystem::weakly_canonical(absolute, ec);
+  return ec ? absolute : whole;
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+  struct stat sa {
+  }, sb{};
+  if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0) {
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  }
+  return resolved(a) == resolved(b);
+}
+
+}  // namespace
+
+std::FILE* open_recording(const std::string& path, const std::vector<std::string>& written,
+                          const std::string& folder, std::string& why) {
+  const std::string shown = excerpt(path, 200);
+  for (const std::string& other : written) {
+    if (!other.empty() && same_file(path, other)) {
+      why = "the replay " + shown + " would be written over " +
+            (other == written.front() ? std::string("the score table") : excerpt(other, 200)) +
+            ", which the session writes itself";
+      return nullptr;
+    }
+  }
+  const std::filesystem::path where = resolved(path);
+  const std::string name = where.filename().string();
+  if (where.parent_path() == resolved(folder.empty() ? "." : folder) && !written.empty()) {
+    const std::string table = std::filesystem::path(written.front()).filename().string();
+    const bool temporary = name.size() > table.size() + 1 &&
+                           name.compare(0, table.size() + 1, table + ".") == 0 &&
+                           name.size() >= 4 && name.compare(name.size() - 4, 4, ".new") == 0;
+    if (temporary || is_game_picture_name(name)) {
+      why = "the replay " + shown + " takes a name the game gives its own files";
+      return nullptr;
+    }
+  }
+  // Not blocking: a FIFO with no reader is refused, not waited on.
+  const int fd =
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0644);
+  if (fd < 0) {
+    why = "cannot write the replay " + shown + ": " + std::strerror(errno);
+    return nullptr;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISCHR(st.st_mode))) {
+    why = "cannot write the replay " + shown + ": not an ordinary file";
+    ::close(fd);
+    return nullptr;
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  std::FILE* out = ::fdopen(fd, "wb");
+  if (out == nullptr) {
+    why = "cannot write the replay " + shown + ": " + std::strerror(errno);
+    ::close(fd);
+  }
+  return out;
 }
 
 RecordingDevice::RecordingDevice(Device& played, std::FILE* out, std::string file_name,
@@ -53,20 +122,7 @@ void RecordingDevice::collect_input(const Screen& picture, DeviceAnswer& answer)
 void RecordingDevice::wait_for_input(WaitKind kind, double until, const Screen& picture,
                                      DeviceAnswer& answer) {
   played_.wait_for_input(kind, until, picture, answer);
-  switch (kind) {
-    case WaitKind::key:
-      record(ReplayCall::wait_for_key, answer);
-      break;
-    case WaitKind::idle:
-      record(ReplayCall::wait_idle, answer);
-      break;
-    case WaitKind::rest:
-      record(ReplayCall::wait_rest, answer);
-      break;
-    case WaitKind::lock:
-      record(ReplayCall::wait_lock, answer);
-      break;
-  }
+  record(replay_wait_call(kind), answer);
 }
 
 bool RecordingDevice::another_game_holds_file(bool as_found) {
@@ -100,7 +156,7 @@ void RecordingDevice::record(ReplayCall call, const DeviceAnswer& answer, int64_
   // The pictures the played device saved during the call (the window's
   // PrintScreen), where a replay could write them again.
   for (const std::string& name : answer.pictures_saved) {
-    if (is_plain_picture_name(name)) writer_.add_picture(name);
+    if (is_game_picture_name(name)) writer_.add_picture(name);
   }
   write(writer_.take());
 }
@@ -109,11 +165,20 @@ int RecordingDevice::shut_down(int status, const Screen& picture) {
   writer_.add_end(status);
   write(writer_.take());
   if (out_ != nullptr && std::fclose(out_) != 0 && !failed_) {
-    std::fprintf(stderr, "orvane: cannot write the replay %s: %s\n", file_name_.c_str(),
-                 std::strerror(errno));
+    failed_ = true;
+    failure_ = std::strerror(errno);
   }
   out_ = nullptr;
-  return played_.shut_down(status, picture);
+  const int played_status = played_.shut_down(status, picture);
+  if (!failed_) return played_status;
+  // Said last, where the player sees it: the file holds the session only up
+  // to the write that failed. The status stays the game's: the game itself
+  // ended as it ended.
+  std::fprintf(stderr,
+               "orvane: the replay %s is cut short (%s): it holds the session only up to "
+               "there\n",
+               excerpt(file_name_, 200).c_str(), failure_.c_str());
+  return played_status;
 }
 
 void RecordingDevice::write(const std::string& text) {
@@ -121,8 +186,9 @@ void RecordingDevice::write(const std::string& text) {
   // Each line goes out at once: a session killed now keeps its replay.
   if (std::fwrite(text.data(), 1, text.size(), out_) != text.size() || std::fflush(out_) != 0) {
     // The game goes on; only its replay stops here.
+    failure_ = std::strerror(errno);
     std::fprintf(stderr, "orvane: cannot write the replay %s: %s; the session goes on unrecorded\n",
-                 file_name_.c_str(), std::strerror(errno));
+                 excerpt(file_name_, 200).c_str(), failure_.c_str());
     failed_ = true;
   }
 }

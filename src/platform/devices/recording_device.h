@@ -16,8 +16,16 @@
 
 namespace orvane {
 
-// A file's bytes as they are now; none when it is missing or cannot be read.
+// A file's bytes as they are now; none when it is missing or cannot be read
+// (a directory, a device, anything far larger than a score table).
 std::optional<std::string> file_bytes(const std::string& path);
+
+// The replay file to record into, opened; none, with why in `why`, when it
+// cannot be written or is a file the session writes itself: `written` are
+// the files it writes by name (the score table first), `folder` where the
+// game makes the table's temporaries and its pictures (orvane-NNN.png).
+std::FILE* open_recording(const std::string& path, const std::vector<std::string>& written,
+                          const std::string& folder, std::string& why);
 
 class RecordingDevice : public Device {
  public:
@@ -56,6 +64,7 @@ class RecordingDevice : public Device {
   ReplayWriter writer_;
   int64_t last_time_us_ = 0;
   bool failed_ = false;
+  std::string failure_;  // why the recording stopped
 };
 
 }  // namespace orvane

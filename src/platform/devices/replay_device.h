@@ -28,7 +28,12 @@ struct ReplayOptions {
   bool at_recorded_pace = false;  // shown on a window: the waits last as recorded
   std::string pictures_folder;    // where the pictures saved while recording go; empty: nowhere
   std::string scores_path;        // where the table as the replay left it goes; empty: nowhere
+  int64_t limit_us = -1;          // the replay ends once its time passes this; -1: never
 };
+
+// A replay that reached its time limit ends with this status, as the
+// runner's sessions do.
+inline constexpr int replay_time_limit = 4;
 
 class ReplayDevice : public Device {
  public:
@@ -59,7 +64,7 @@ class ReplayDevice : public Device {
  private:
   // The record that answers the next call, or none when the records are all
   // answered; and the pictures saved once it is answered.
-  const ReplayRecord* upcoming(const std::vector<std::string>** pictures) const;
+  const ReplayRecord* upcoming(const std::vector<std::string>** pictures);
   // The record that answers this call, or none: the replay ends (the answer
   // says so).
   const ReplayRecord* take(ReplayCall call, DeviceAnswer& answer);
@@ -71,19 +76,34 @@ class ReplayDevice : public Device {
   void pace_to(double seconds, const Screen& picture, DeviceAnswer& answer);
   void show(const Screen& picture, DeviceAnswer& answer);
   void say(const std::string& text) const;
+  // A picture saved while recording, written anew into the pictures folder;
+  // false, with why on standard error, when it cannot be.
+  bool write_picture(const Screen& picture, const std::string& name) const;
+  // The table as the replay left it into --scores, whole or not at all.
+  bool write_scores(const std::optional<std::string>& table) const;
 
   ReplayLog log_;
   Device& shown_on_;
   ReplayScratch& scratch_;
   ReplayOptions options_;
-  size_t next_ = 0;     // the next record
-  uint32_t round_ = 0;  // in a repetition: the rounds answered
-  size_t phase_ = 0;    // in a repetition: the calls of this round answered
+  ReplayReader reader_;   // the records, read as they are played
+  ReplayRecord current_;  // the record read last, not yet all answered
+  bool have_current_ = false;
+  ReplayRecord recent_[2];    // the last two calls answered (a repetition repeats them)
+  int pictures_folder_ = -1;  // open, for names made in it alone
+  uint32_t round_ = 0;        // in a repetition: the rounds answered
+  size_t phase_ = 0;          // in a repetition: the calls of this round answered
   const std::vector<std::string>* pictures_ = nullptr;  // saved with the call taken last
   int64_t time_us_ = 0;                                 // the latest clock reading given
   double last_time_ = 0;
   bool fault_ = false;    // the replay ended before the session did, and said so
   bool stopped_ = false;  // the player ended it (Esc, the window closed)
+  bool limited_ = false;  // it reached the time limit
+
+ public:
+  ~ReplayDevice() override;
+  ReplayDevice(const ReplayDevice&) = delete;
+  ReplayDevice& operator=(const ReplayDevice&) = delete;
 };
 
 // A replay file read for this program and version: its log, or none when it

@@ -7,6 +7,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/formats/input_file.h"
 #include "platform/formats/png.h"
 #include "platform/pc/adapter.h"
 
@@ -18,14 +19,23 @@ namespace {
 // never drifts and a script's times are met exactly.
 constexpr int64_t step_us = 1000;
 
+// The script's and the limit's times are checked where they are read; a time
+// the program asks to wait until is held to the clock's range as well, so no
+// conversion leaves it.
+constexpr int64_t latest_us = int64_t{1} << 52;
+
 int64_t to_us(double seconds) {
-  return static_cast<int64_t>(std::ceil(seconds * 1e6));
+  const double us = std::ceil(seconds * 1e6);
+  if (!(us > 0)) return 0;
+  if (us >= static_cast<double>(latest_us)) return latest_us;
+  return static_cast<int64_t>(us);
 }
 
 bool write_picture(const Screen& picture, const std::string& path) {
   std::string error;
   if (write_screen_png(picture, path, error)) return true;
-  std::fprintf(stderr, "orvane-headless: cannot write %s: %s\n", path.c_str(), error.c_str());
+  std::fprintf(stderr, "orvane-headless: cannot write %s: %s\n", excerpt(path, 200).c_str(),
+               error.c_str());
   return false;
 }
 
@@ -39,7 +49,7 @@ bool write_text(const Screen& picture, const std::string& path) {
     }
     ok = std::fclose(out) == 0 && ok;
   }
-  if (!ok) std::fprintf(stderr, "orvane-headless: cannot write %s\n", path.c_str());
+  if (!ok) std::fprintf(stderr, "orvane-headless: cannot write %s\n", excerpt(path, 200).c_str());
   return ok;
 }
 

@@ -3,6 +3,8 @@
 #include <array>
 #include <cctype>
 
+#include "platform/formats/input_file.h"
+#include "platform/pc/code_page_437.h"
 #include "platform/pc/number_text.h"
 #include "platform/pc/pc_keys.h"
 
@@ -64,9 +66,74 @@ std::string_view trimmed(std::string_view text) {
 
 std::optional<double> seconds_of(std::string_view word) {
   const std::optional<double> value = decimal_number(word);
-  if (!value || *value < 0) return std::nullopt;
+  if (!value || *value < 0 || *value > latest_script_seconds) return std::nullopt;
   return value;
 }
+
+// One parser for each command: the command from the rest of its line, or
+// why not.
+using CommandParser = std::string (*)(std::string_view rest, ScriptCommand& c, double& last_wait);
+
+std::string wait_command(std::string_view rest, ScriptCommand& c, double& last_wait) {
+  const std::vector<std::string_view> words = words_of(rest);
+  if (words.size() != 1) return "wait takes one number of seconds";
+  const std::optional<double> seconds = seconds_of(words[0]);
+  if (!seconds) {
+    return "not a number of seconds from 0 to " +
+           std::to_string(static_cast<int64_t>(latest_script_seconds)) + ": " + excerpt(words[0]);
+  }
+  if (*seconds < last_wait) return "wait goes back in time";
+  last_wait = *seconds;
+  c.kind = ScriptCommand::Kind::wait;
+  c.seconds = *seconds;
+  return "";
+}
+
+std::string key_command(std::string_view rest, ScriptCommand& c, double&) {
+  const std::vector<std::string_view> words = words_of(rest);
+  if (words.empty()) return "key needs at least one key name";
+  c.kind = ScriptCommand::Kind::keys;
+  for (std::string_view word : words) {
+    const std::optional<PcKey> key = key_by_name(word);
+    if (!key) return "no such key: " + excerpt(word);
+    c.keys.push_back(*key);
+  }
+  return "";
+}
+
+std::string type_command(std::string_view rest, ScriptCommand& c, double&) {
+  if (rest.empty()) return "type needs text";
+  c.kind = ScriptCommand::Kind::keys;
+  for (const char ch : pc_characters(rest)) c.keys.push_back(PcKey{static_cast<uint8_t>(ch), 0});
+  return "";
+}
+
+std::string file_command(std::string_view rest, ScriptCommand& c, ScriptCommand::Kind kind,
+                         std::string_view command) {
+  const std::string_view path = trimmed(rest);
+  if (path.empty()) return std::string(command) + " needs a file name";
+  c.kind = kind;
+  c.path = std::string(path);
+  return "";
+}
+
+std::string snap_command(std::string_view rest, ScriptCommand& c, double&) {
+  return file_command(rest, c, ScriptCommand::Kind::snap, "snap");
+}
+
+std::string text_command(std::string_view rest, ScriptCommand& c, double&) {
+  return file_command(rest, c, ScriptCommand::Kind::text, "text");
+}
+
+struct Command {
+  std::string_view name;
+  CommandParser parse;
+};
+constexpr Command script_commands[] = {{"wait", wait_command},
+                                       {"key", key_command},
+                                       {"type", type_command},
+                                       {"snap", snap_command},
+                                       {"text", text_command}};
 
 }  // namespace
 
@@ -109,36 +176,13 @@ ScriptParse parse_key_script(std::string_view text) {
         name_end == std::string_view::npos ? std::string_view{} : line.substr(name_end + 1);
 
     ScriptCommand c;
-    if (command == "wait") {
-      const std::vector<std::string_view> words = words_of(rest);
-      if (words.size() != 1) return fail("wait takes one number of seconds");
-      const std::optional<double> seconds = seconds_of(words[0]);
-      if (!seconds) return fail("not a number of seconds: " + std::string(words[0]));
-      if (*seconds < last_wait) return fail("wait goes back in time");
-      last_wait = *seconds;
-      c.kind = ScriptCommand::Kind::wait;
-      c.seconds = *seconds;
-    } else if (command == "key") {
-      const std::vector<std::string_view> words = words_of(rest);
-      if (words.empty()) return fail("key needs at least one key name");
-      c.kind = ScriptCommand::Kind::keys;
-      for (std::string_view word : words) {
-        const std::optional<PcKey> key = key_by_name(word);
-        if (!key) return fail("no such key: " + std::string(word));
-        c.keys.push_back(*key);
-      }
-    } else if (command == "type") {
-      if (rest.empty()) return fail("type needs text");
-      c.kind = ScriptCommand::Kind::keys;
-      for (char ch : rest) c.keys.push_back(PcKey{static_cast<uint8_t>(ch), 0});
-    } else if (command == "snap" || command == "text") {
-      const std::string_view path = trimmed(rest);
-      if (path.empty()) return fail(std::string(command) + " needs a file name");
-      c.kind = command == "snap" ? ScriptCommand::Kind::snap : ScriptCommand::Kind::text;
-      c.path = std::string(path);
-    } else {
-      return fail("unknown command: " + std::string(command));
+    const Command* parser = nullptr;
+    for (const Command& candidate : script_commands) {
+      if (candidate.name == command) parser = &candidate;
     }
+    if (parser == nullptr) return fail("unknown command: " + excerpt(command));
+    const std::string why = parser->parse(rest, c, last_wait);
+    if (!why.empty()) return fail(why);
     result.script.commands.push_back(std::move(c));
   }
   return result;

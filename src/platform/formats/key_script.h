@@ -5,7 +5,8 @@
 //                  Tab, Space, Up, Down, Left, Right, Home, End, PgUp, PgDn,
 //                  Ins, Del, F1..F12 (names in any case)
 //   type TEXT      press every character after the one blank following `type`,
-//                  blanks kept
+//                  blanks kept; the text is UTF-8, typed in the PC's code page
+//                  437 as the window types it (a letter the PC lacks is left out)
 //   snap FILE.png  write the picture now
 //   text FILE      write the text grid now
 // A line whose first word begins with "#" is a comment; in `wait` and `key`
@@ -21,6 +22,10 @@
 #include "platform/pc/pc_keys.h"
 
 namespace orvane {
+
+// The latest time a script may name, in seconds: the longest a session's
+// clock can run (far beyond any time limit). Later ones are refused.
+inline constexpr double latest_script_seconds = 4503599627.0;  // 2^52 microseconds
 
 struct ScriptCommand {
   enum class Kind { wait, keys, snap, text };

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <limits>
 
+#include "platform/formats/input_file.h"
+
 namespace orvane {
 
 namespace {
@@ -91,7 +93,7 @@ struct HeaderReader {
       return false;
     }
     if (w[1] != std::to_string(replay_format_version)) {
-      error = line_error(n, "a replay of format " + std::string(w[1]) + "; this program plays " +
+      error = line_error(n, "a replay of format " + excerpt(w[1]) + "; this program plays " +
                                 "format " + std::to_string(replay_format_version) + " only");
       return false;
     }
@@ -101,6 +103,7 @@ struct HeaderReader {
   bool program(size_t n, std::string_view line) {
     const std::vector<std::string_view> w = words_of(line);
     if (w.size() != 2 || w[0] != "program") return fail(n, "\"program VERSION\" expected");
+    if (w[1].size() > 40) return fail(n, "a program version is a short word: " + excerpt(w[1]));
     header.program_version = std::string(w[1]);
     return true;
   }
@@ -116,7 +119,7 @@ struct HeaderReader {
         if (w[i] == std::to_string(display_modes[m].mode)) known = header.offers_mode[m] = true;
       }
       if (w[i] == "80") known = header.offers_80_columns_in_mode_1 = true;
-      if (!known) return fail(n, "no such mode: " + std::string(w[i]));
+      if (!known) return fail(n, "no such mode: " + excerpt(w[i]));
     }
     return true;
   }
@@ -131,7 +134,7 @@ struct HeaderReader {
       } else if (w[i] == "loses-keys") {
         header.full_buffer_loses_keys = true;
       } else {
-        return fail(n, "no such device flag: " + std::string(w[i]));
+        return fail(n, "no such device flag: " + excerpt(w[i]));
       }
     }
     return true;
@@ -140,11 +143,12 @@ struct HeaderReader {
   bool start(size_t n, std::string_view line) {
     const std::vector<std::string_view> w = words_of(line);
     if (w.size() != 2 || w[0] != "start") return fail(n, "\"start SECONDS\" expected");
-    const std::string number(w[1]);
+    const std::string number(w[1].substr(0, 64));
     char* end = nullptr;
     const double seconds = std::strtod(number.c_str(), &end);
-    if (end != number.c_str() + number.size() || !(seconds >= 0 && seconds < 86400)) {
-      return fail(n, "the start is seconds of the day, 0 to below 86400: " + number);
+    if (w[1].size() > 64 || end != number.c_str() + number.size() ||
+        !(seconds >= 0 && seconds < 86400)) {
+      return fail(n, "the start is seconds of the day, 0 to below 86400: " + excerpt(w[1]));
     }
     header.start_time_of_day = seconds;
     return true;
@@ -180,45 +184,6 @@ struct HeaderReader {
   }
 };
 
-// One line of the session into a record; an empty text when it was read.
-std::string read_record(std::string_view line, ReplayRecord& r) {
-  const std::vector<std::string_view> w = words_of(line);
-  if (w.empty()) return "an empty line";
-  std::string_view first = w[0];
-  if (!is_call_letter(first[0])) return "no such call: " + std::string(first);
-  r.call = static_cast<ReplayCall>(first[0]);
-  size_t next = 1;
-  if (first.size() > 1) return "no such call: " + std::string(first);
-  if (r.call == ReplayCall::read_time) {
-    const std::optional<int64_t> delta =
-        w.size() > 1 ? count_of(w[1], longest_replay_us) : std::nullopt;
-    if (!delta) return "a clock reading needs its microseconds since the one before";
-    r.delta_us = *delta;
-    next = 2;
-  }
-  if (next < w.size()) {
-    const std::optional<int64_t> stamp =
-        w[next][0] == '@' ? count_of(w[next].substr(1), longest_replay_us) : std::nullopt;
-    if (!stamp) return "what a call brought begins with @ and its time: " + std::string(w[next]);
-    r.stamp_us = *stamp;
-    ++next;
-  }
-  for (; next < w.size(); ++next) {
-    if (r.end_status) return "nothing comes after the end of a call's answer";
-    if (w[next][0] == '!') {
-      const std::optional<int64_t> status = count_of(w[next].substr(1), 255);
-      if (!status) return "an end's status is 0 to 255: " + std::string(w[next]);
-      r.end_status = static_cast<int>(*status);
-    } else if (const std::optional<PcKey> key = key_of(w[next])) {
-      r.keys.push_back(*key);
-    } else {
-      return "not a key: " + std::string(w[next]);
-    }
-  }
-  if (r.stamp_us >= 0 && r.keys.empty() && !r.end_status) return "a time without keys or end";
-  return "";
-}
-
 }  // namespace
 
 int64_t replay_microseconds(double seconds) {
@@ -232,14 +197,37 @@ double replay_seconds(int64_t microseconds) {
   return static_cast<double>(microseconds) / 1e6;
 }
 
-bool is_plain_picture_name(std::string_view name) {
-  if (name.empty() || name.size() > 255 || name[0] == '.') return false;
-  for (char c : name) {
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                       c == '-' || c == '_' || c == '.';
-    if (!plain) return false;
+bool is_game_picture_name(std::string_view name) {
+  constexpr std::string_view stem = "orvane-", suffix = ".png";
+  if (name.size() != stem.size() + 3 + suffix.size() || name.substr(0, stem.size()) != stem ||
+      name.substr(stem.size() + 3) != suffix) {
+    return false;
   }
-  return true;
+  const std::string_view digits = name.substr(stem.size(), 3);
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return false;
+  }
+  return digits != "000";
+}
+
+ReplayCall replay_wait_call(WaitKind kind) {
+  switch (kind) {
+    case WaitKind::key:
+      return ReplayCall::wait_for_key;
+    case WaitKind::idle:
+      return ReplayCall::wait_idle;
+    case WaitKind::rest:
+      return ReplayCall::wait_rest;
+    case WaitKind::lock:
+      return ReplayCall::wait_lock;
+  }
+  return ReplayCall::wait_idle;
+}
+
+uint64_t most_replay_calls(int64_t length_us) {
+  // At most 2^52 microseconds: the product keeps well inside 64 bits.
+  return calls_of_no_time +
+         most_calls_per_millisecond * static_cast<uint64_t>(std::max<int64_t>(length_us, 0)) / 1000;
 }
 
 std::string replay_header_text(const ReplayHeader& h) {
@@ -359,7 +347,185 @@ std::string ReplayWriter::take() {
   return text;
 }
 
-ReplayParse parse_replay(std::string_view text) {
+// ---- The session's lines -----------------------------------------------------------
+
+ReplayReader::ReplayReader(std::string_view body, size_t first_line)
+    : text_(body), line_(first_line), last_line_(first_line - 1) {}
+
+std::optional<std::string_view> ReplayReader::peek() const {
+  if (at_ >= text_.size()) return std::nullopt;
+  const size_t end = text_.find('\n', at_);
+  if (end == std::string_view::npos) return std::nullopt;
+  return text_.substr(at_, end - at_);
+}
+
+void ReplayReader::skip() {
+  const size_t end = text_.find('\n', at_);
+  at_ = end == std::string_view::npos ? text_.size() : end + 1;
+  last_line_ = line_++;
+}
+
+bool ReplayReader::fail(size_t line, const std::string& why) {
+  error_ = line_error(line, why);
+  return false;
+}
+
+bool ReplayReader::next(ReplayRecord& record) {
+  if (!error_.empty() || end_status_) return false;
+  const std::optional<std::string_view> line = peek();
+  if (!line) return false;
+  record = ReplayRecord{};
+  record.line = line_;
+  // The line's kind: its first letter, with a blank after it; a call's line
+  // is a letter alone or a letter and what the call brought.
+  const char kind = line->size() >= 2 && (*line)[1] == ' ' ? (*line)[0] : '\0';
+  if (kind == 'x') {
+    if (!end_line(*line)) return false;
+    skip();
+    if (peek()) return fail(line_, "nothing comes after the session's end");
+    return false;
+  }
+  if (kind == 's') return fail(line_, "a picture's name after a call expected");
+  if (!(kind == '=' ? repetition_line(*line, record) : call_line(*line, record))) return false;
+  skip();
+  // The pictures saved during it.
+  while (const std::optional<std::string_view> after = peek()) {
+    if (after->size() < 2 || (*after)[0] != 's' || (*after)[1] != ' ') break;
+    if (!picture_line(*after, record)) return false;
+    skip();
+  }
+  plain_[0] = plain_[1];
+  plain_[1] = record.plain();
+  ++records_;
+  return true;
+}
+
+bool ReplayReader::end_line(std::string_view line) {
+  const std::optional<int64_t> status = count_of(line.substr(2), 255);
+  if (!status)
+    return fail(line_, "the session's end status is 0 to 255: " + excerpt(line.substr(2)));
+  end_status_ = static_cast<int>(*status);
+  return true;
+}
+
+bool ReplayReader::picture_line(std::string_view line, ReplayRecord& record) {
+  const std::string_view name = line.substr(2);
+  if (!is_game_picture_name(name)) {
+    return fail(line_, "a picture the game saves is named orvane-001.png to orvane-999.png, not " +
+                           excerpt(name));
+  }
+  if (record.pictures.size() >= 999) return fail(line_, "more pictures than the game saves");
+  record.pictures.emplace_back(name);
+  return true;
+}
+
+bool ReplayReader::repetition_line(std::string_view line, ReplayRecord& record) {
+  const std::vector<std::string_view> w = words_of(line);
+  const std::optional<int64_t> lines = w.size() == 3 ? count_of(w[1], 2) : std::nullopt;
+  const std::optional<int64_t> times = w.size() == 3 ? count_of(w[2], most_repeats) : std::nullopt;
+  bool plain =
+      lines && *lines >= 1 && times && *times >= 1 && records_ >= static_cast<size_t>(*lines);
+  for (size_t i = 0; plain && i < static_cast<size_t>(*lines); ++i) plain = plain_[1 - i];
+  if (!plain) {
+    return fail(line_,
+                "\"= LINES TIMES\" repeats the 1 or 2 calls before it, which brought nothing");
+  }
+  record.repeat_lines = static_cast<size_t>(*lines);
+  record.repeat_times = static_cast<uint32_t>(*times);
+  return true;
+}
+
+bool ReplayReader::call_line(std::string_view line, ReplayRecord& r) {
+  const std::vector<std::string_view> w = words_of(line);
+  if (w.empty()) return fail(line_, "an empty line");
+  const std::string_view first = w[0];
+  if (first.size() != 1 || !is_call_letter(first[0])) {
+    return fail(line_, "no such call: " + excerpt(first));
+  }
+  r.call = static_cast<ReplayCall>(first[0]);
+  size_t next = 1;
+  if (r.call == ReplayCall::read_time) {
+    const std::optional<int64_t> delta =
+        w.size() > 1 ? count_of(w[1], longest_replay_us) : std::nullopt;
+    if (!delta) return fail(line_, "a clock reading needs its microseconds since the one before");
+    r.delta_us = *delta;
+    next = 2;
+  }
+  if (next < w.size()) {
+    const std::optional<int64_t> stamp =
+        w[next][0] == '@' ? count_of(w[next].substr(1), longest_replay_us) : std::nullopt;
+    if (!stamp) {
+      return fail(line_, "what a call brought begins with @ and its time: " + excerpt(w[next]));
+    }
+    r.stamp_us = *stamp;
+    ++next;
+  }
+  for (; next < w.size(); ++next) {
+    if (r.end_status) return fail(line_, "nothing comes after the end of a call's answer");
+    if (w[next][0] == '!') {
+      const std::optional<int64_t> status = count_of(w[next].substr(1), 255);
+      if (!status) return fail(line_, "an end's status is 0 to 255: " + excerpt(w[next]));
+      r.end_status = static_cast<int>(*status);
+    } else if (const std::optional<PcKey> key = key_of(w[next])) {
+      r.keys.push_back(*key);
+    } else {
+      return fail(line_, "not a key: " + excerpt(w[next]));
+    }
+  }
+  if (r.stamp_us >= 0 && r.keys.empty() && !r.end_status) {
+    return fail(line_, "a time without keys or end");
+  }
+  return true;
+}
+
+// ---- The whole file -----------------------------------------------------------------
+
+namespace {
+
+int64_t saturated_sum(int64_t a, int64_t b) {
+  return a >= longest_replay_us - b ? longest_replay_us : a + b;
+}
+
+// Every line of the session read once before the replay plays: a damaged
+// one is refused now, and what the file claims is weighed against its
+// length. The calls, the length and the end into the log; why not, with its
+// line.
+std::string weigh_session(ReplayLog& log) {
+  ReplayReader reader(log.body, log.body_line);
+  ReplayRecord r;
+  int64_t recent_us[2] = {0, 0};  // the clock's steps of the two calls before
+  while (reader.next(r)) {
+    uint64_t calls = 1;
+    int64_t step_us = r.delta_us;
+    if (r.repeat_lines > 0) {
+      calls = r.repeat_lines * uint64_t{r.repeat_times};
+      int64_t round_us = recent_us[1];
+      if (r.repeat_lines == 2) round_us = saturated_sum(round_us, recent_us[0]);
+      step_us = round_us == 0 ? 0
+                : round_us >= longest_replay_us / int64_t{r.repeat_times}
+                    ? longest_replay_us
+                    : round_us * int64_t{r.repeat_times};
+    } else {
+      recent_us[0] = recent_us[1];
+      recent_us[1] = r.delta_us;
+    }
+    log.calls += calls;
+    log.length_us = saturated_sum(log.length_us, step_us);
+    if (r.stamp_us > log.length_us) log.length_us = r.stamp_us;
+    if (log.calls > most_replay_calls(log.length_us)) {
+      return line_error(r.line, "the file claims " + std::to_string(log.calls) + " calls by " +
+                                    std::to_string(log.length_us / 1000000) +
+                                    " s into the session, more than a session makes in that time");
+    }
+  }
+  log.end_status = reader.end_status();
+  log.last_line = reader.last_line();
+  return reader.error();
+}
+
+}  // namespace
+
+ReplayParse parse_replay(std::string text) {
   ReplayParse result;
   ReplayLog& log = result.log;
   HeaderReader header{log.header, {}};
@@ -369,77 +535,25 @@ ReplayParse parse_replay(std::string_view text) {
                                    &HeaderReader::start,   &HeaderReader::scores};
   constexpr size_t header_lines = sizeof header_steps / sizeof header_steps[0];
 
-  size_t at = 0, n = 0;
-  while (at < text.size()) {
+  size_t at = 0;
+  for (size_t n = 1; n <= header_lines; ++n) {
     const size_t end = text.find('\n', at);
-    ++n;
     // A last line without its line end was cut while it was written.
-    if (end == std::string_view::npos) {
-      if (n <= header_lines) result.error = line_error(n, "the file ends inside its header");
+    if (end == std::string::npos) {
+      result.error = line_error(n, "the file ends inside its header");
       return result;
     }
-    const std::string_view line = text.substr(at, end - at);
+    if (!(header.*header_steps[n - 1])(n, std::string_view(text).substr(at, end - at))) {
+      result.error = header.error;
+      return result;
+    }
     at = end + 1;
-    if (log.end_status) {
-      result.error = line_error(n, "nothing comes after the session's end");
-      return result;
-    }
-    if (n <= header_lines) {
-      if (!(header.*header_steps[n - 1])(n, line)) {
-        result.error = header.error;
-        return result;
-      }
-      log.last_line = n;
-      continue;
-    }
-    if (line.size() >= 2 && line[0] == 's' && line[1] == ' ') {
-      const std::string_view name = line.substr(2);
-      if (log.records.empty() || !is_plain_picture_name(name)) {
-        result.error = line_error(n, "a picture's plain file name after a call expected");
-        return result;
-      }
-      log.records.back().pictures.emplace_back(name);
-    } else if (line.size() >= 2 && line[0] == 'x' && line[1] == ' ') {
-      const std::optional<int64_t> status = count_of(line.substr(2), 255);
-      if (!status) {
-        result.error = line_error(n, "the session's end status is 0 to 255");
-        return result;
-      }
-      log.end_status = static_cast<int>(*status);
-    } else if (line.size() >= 2 && line[0] == '=' && line[1] == ' ') {
-      const std::vector<std::string_view> w = words_of(line);
-      const std::optional<int64_t> lines = w.size() == 3 ? count_of(w[1], 2) : std::nullopt;
-      const std::optional<int64_t> times =
-          w.size() == 3 ? count_of(w[2], most_repeats) : std::nullopt;
-      bool plain = lines && *lines >= 1 && times && *times >= 1 &&
-                   log.records.size() >= static_cast<size_t>(*lines);
-      for (size_t i = 0; plain && i < static_cast<size_t>(*lines); ++i) {
-        plain = log.records[log.records.size() - 1 - i].plain();
-      }
-      if (!plain) {
-        result.error = line_error(n,
-                                  "\"= LINES TIMES\" repeats the 1 or 2 calls before it, "
-                                  "which brought nothing");
-        return result;
-      }
-      ReplayRecord repetition;
-      repetition.line = n;
-      repetition.repeat_lines = static_cast<size_t>(*lines);
-      repetition.repeat_times = static_cast<uint32_t>(*times);
-      log.records.push_back(std::move(repetition));
-    } else {
-      ReplayRecord record;
-      record.line = n;
-      const std::string why = read_record(line, record);
-      if (!why.empty()) {
-        result.error = line_error(n, why);
-        return result;
-      }
-      log.records.push_back(std::move(record));
-    }
-    log.last_line = n;
   }
-  if (n < header_lines) result.error = line_error(n + 1, "the file ends inside its header");
+  text.erase(0, at);
+  log.body = std::move(text);
+  log.body_line = header_lines + 1;
+
+  result.error = weigh_session(log);
   return result;
 }
 

@@ -35,6 +35,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/device.h"
 #include "platform/pc/adapter.h"
 #include "platform/pc/display_modes.h"
 #include "platform/pc/pc_keys.h"
@@ -71,6 +72,10 @@ enum class ReplayCall : char {
   wait_lock = 'l',
   file_held = 'h',
 };
+
+// The call of each kind of wait, in one place for the recording and the
+// replay: a kind of wait the device gains takes its own letter here.
+ReplayCall replay_wait_call(WaitKind kind);
 
 // One call and its answer; or a repetition of the calls before it.
 struct ReplayRecord {
@@ -128,11 +133,53 @@ class ReplayWriter {
   std::vector<std::string> held_;    // the lines of the round not yet whole
 };
 
+// The session's lines, read one record at a time: a call with what it
+// brought and the pictures saved during it, or a repetition. A replay is
+// played as it is read, so however long the file, the records it holds take
+// no memory of their own.
+class ReplayReader {
+ public:
+  // `body`: the lines after the header, the first of them line `first_line`.
+  ReplayReader(std::string_view body, size_t first_line);
+
+  // The next record; false when there is none: the session's end was read
+  // (end_status()), the file is cut short there, or a line is damaged
+  // (error()).
+  bool next(ReplayRecord& record);
+  const std::string& error() const { return error_; }
+  std::optional<int> end_status() const { return end_status_; }
+  size_t last_line() const { return last_line_; }  // the last line read whole
+
+ private:
+  // The next whole line, or none at the text's end (a last line without its
+  // line end was cut while it was written, and is not read).
+  std::optional<std::string_view> peek() const;
+  void skip();
+  bool fail(size_t line, const std::string& why);
+  // One parser for each kind of line.
+  bool call_line(std::string_view line, ReplayRecord& record);
+  bool repetition_line(std::string_view line, ReplayRecord& record);
+  bool picture_line(std::string_view line, ReplayRecord& record);
+  bool end_line(std::string_view line);
+
+  std::string_view text_;
+  size_t at_ = 0;
+  size_t line_;  // the number of the line at at_
+  size_t last_line_;
+  std::string error_;
+  std::optional<int> end_status_;
+  bool plain_[2] = {false, false};  // the records before: calls that brought nothing
+  size_t records_ = 0;
+};
+
 struct ReplayLog {
   ReplayHeader header;
-  std::vector<ReplayRecord> records;
+  std::string body;               // the session's lines, read by a ReplayReader
+  size_t body_line = 1;           // the number of the body's first line
   std::optional<int> end_status;  // the recorded session's end; none: cut short
   size_t last_line = 0;           // the last line read whole
+  uint64_t calls = 0;             // the calls the session answers, repetitions unrolled
+  int64_t length_us = 0;          // the session's recorded length
 };
 
 struct ReplayParse {
@@ -141,14 +188,25 @@ struct ReplayParse {
   bool ok() const { return error.empty(); }
 };
 
-// Reads a replay file's bytes. A file of another format or version, or with
-// a damaged line, is refused. A file whose end is missing (the session was
+// What the program can ask of its device in a session of a given length:
+// the runner's sessions make about two calls in a simulated millisecond
+// (every clock reading and keyboard read takes one), the window's far fewer,
+// as its calls take real time; and a session makes some calls that take no
+// recorded time (a first start's loading, the title's strokes). A file that
+// claims more is no session, and its repetitions are not played.
+inline constexpr uint64_t most_calls_per_millisecond = 16;
+inline constexpr uint64_t calls_of_no_time = uint64_t{1} << 24;
+uint64_t most_replay_calls(int64_t length_us);
+
+// Reads a replay file's bytes. A file of another format or version, with a
+// damaged line, or whose repetitions claim more calls than its recorded
+// length allows, is refused. A file whose end is missing (the session was
 // killed, or the file cut) is read up to its last whole line and can be
 // played that far: its end_status is empty.
-ReplayParse parse_replay(std::string_view text);
+ReplayParse parse_replay(std::string text);
 
-// A picture name a replay may write: a plain file name in the folder it is
-// given, nothing that reaches elsewhere.
-bool is_plain_picture_name(std::string_view name);
+// The name of a picture the game saves (orvane-001.png to orvane-999.png):
+// the only names a replay writes.
+bool is_game_picture_name(std::string_view name);
 
 }  // namespace orvane

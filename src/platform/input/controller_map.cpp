@@ -52,6 +52,8 @@ std::optional<PcKey> button_key(int button) {
       return PcKey{'Y', scan::letters['Y' - 'A']};
     case pad::b:
       return PcKey{'N', scan::letters['N' - 'A']};
+    case pad::x:
+      return PcKey{ascii::enter, scan::enter};
     case pad::back:
     case pad::start:
       return PcKey{ascii::escape, scan::escape};

@@ -2,13 +2,15 @@
 // A game controller as the PC's keyboard: the d-pad and the left stick steer
 // in the eight directions as the keypad's cursor keys do, the buttons answer
 // the prompts. A name is typed on the keyboard: no button types a letter
-// that a name would take but A's "Y" and B's "N".
+// that a name would take but A's "Y" and B's "N"; X is Enter, so a player
+// with only a controller ends the name prompt (with no name) and goes on.
 //
 //   d-pad, left stick   Right, PgUp, Up, Home, Left, End, Down, PgDn (the
 //                       keypad's keys around 5, without Num Lock); the d-pad
 //                       wins while it is held
 //   Back, Start         Esc
 //   A, B                "Y", "N"
+//   X                   Enter
 //   any other button    the keypad's 5 without Num Lock: a key for "press any
 //                       key" that steers nothing and types nothing
 //   Guide               nothing: the desktop's own

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/input/keys.h"
+#include "platform/pc/code_page_437.h"
 #include "platform/pc/pc_keys.h"
 
 namespace orvane {
@@ -34,9 +35,5 @@ KeyMeaning map_key(Key key, uint16_t modifiers, char layout_letter);
 // Shift, Ctrl, Alt, AltGr, the logo keys, the lock keys: held or pressed for
 // another key's sake.
 bool is_modifier_or_lock(Key key);
-
-// The PC's character codes (code page 437) of a piece of text input, in
-// order; characters the PC cannot type are left out.
-std::string pc_characters(std::string_view utf8);
 
 }  // namespace orvane

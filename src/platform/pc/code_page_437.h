@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace orvane {
 
@@ -43,5 +45,10 @@ inline constexpr std::array<uint16_t, 256> cp437_to_unicode{
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,  // F0
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // F8
 };
+
+// The PC's character codes of a piece of text (UTF-8), in order: what the
+// window's and the page's text input and the runner's `type` give the game.
+// Characters the PC cannot type are left out.
+std::string pc_characters(std::string_view utf8);
 
 }  // namespace orvane

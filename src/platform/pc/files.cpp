@@ -26,6 +26,9 @@ namespace {
 // lock again this often.
 constexpr double wait_before_telling = 1.0;
 constexpr double lock_retry_seconds = 0.01;
+// A wait for the lock of the storage that other games share apart from the
+// file system hears the keys and shows the picture this often.
+constexpr double storage_wait_seconds = 0.1;
 
 OpenFile& file_for_reading(Platform& pc) {
   OpenFile& f = pc.file;
@@ -239,6 +242,9 @@ void open_file(Platform& pc, std::string_view name, FileMode mode) {
   if (pc.file.mode != OpenFile::Mode::none) {
     platform_failure(pc, "File already open", "only one file can be open at a time");
   }
+  // Another game may have saved since: the file as it is now. A game that
+  // holds the file has it so already.
+  if (!pc.lock.held) pc.device.refresh_from_storage();
   pc.file = OpenFile{};
   pc.file.name = name;
   switch (mode) {
@@ -256,9 +262,15 @@ void open_file(Platform& pc, std::string_view name, FileMode mode) {
 
 void close_file(Platform& pc) {
   OpenFile& f = pc.file;
-  if (f.mode == OpenFile::Mode::output || f.mode == OpenFile::Mode::append) commit_output(pc);
+  const bool saved = f.mode == OpenFile::Mode::output || f.mode == OpenFile::Mode::append;
+  if (saved) commit_output(pc);
   close_descriptor(f.fd);
   close_descriptor(f.temp_fd);
+  if (saved) {
+    // The save is in place once the storage that other games read keeps it.
+    const std::string refused = pc.device.keep_in_storage();
+    if (!refused.empty()) platform_failure(pc, "Device I/O error", refused);
+  }
   pc.file = OpenFile{};
 }
 
@@ -312,6 +324,15 @@ void go_on_unprotected(Platform& pc, int error) {
   pause_seconds(pc, 3);
 }
 
+// Other games that share the device's storage (the page's tabs) take its lock
+// too, held with the file's; false when the player gave the save up.
+bool hold_device_storage(Platform& pc, SaveWait& wait) {
+  while (!pc.device.hold_storage(storage_wait_seconds)) {
+    if (!wait.wait()) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool lock_file(Platform& pc, std::string_view name) {
@@ -325,6 +346,11 @@ bool lock_file(Platform& pc, std::string_view name) {
     if (found == LockTry::unsupported) {
       const int error = errno;
       close_descriptor(pc.lock.fd);
+      if (!hold_device_storage(pc, wait)) {
+        pc.lock = FileLock{};
+        wait.given_up();
+        return false;
+      }
       wait.end();
       pc.lock.held = true;
       go_on_unprotected(pc, error);
@@ -344,6 +370,13 @@ bool lock_file(Platform& pc, std::string_view name) {
       return false;
     }
   }
+  if (!hold_device_storage(pc, wait)) {
+    pc.lock.held = true;
+    let_go_of_table(pc.lock);
+    pc.lock = FileLock{};
+    wait.given_up();
+    return false;
+  }
   pc.lock.held = true;
   wait.end();
   return true;
@@ -354,6 +387,7 @@ void hold_bytes_for_writing(Platform& pc, int fd) {
 }
 
 void unlock_file(Platform& pc) {
+  if (pc.lock.held) pc.device.let_go_storage();
   let_go_of_table(pc.lock);
   pc.lock = FileLock{};
 }

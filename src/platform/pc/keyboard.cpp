@@ -72,6 +72,7 @@ std::string wait_key(Platform& pc) {
 std::string read_line(Platform& pc, std::string_view prompt, int16_t width) {
   print_text(pc, prompt, EndLine::no);
   std::string line;
+  pc.device.typing_line(true);
   for (;;) {
     const PcKey key = next_key(pc);
     if (key.code == 0) continue;  // cursor and function keys do not edit
@@ -93,6 +94,7 @@ std::string read_line(Platform& pc, std::string_view prompt, int16_t width) {
       print_text(pc, std::string_view(&c, 1), EndLine::no);
     }
   }
+  pc.device.typing_line(false);
   print_text(pc, "", EndLine::yes);
   return fixed_width(line, width);
 }

@@ -29,8 +29,8 @@ TEST(ControllerMap, ButtonsAnswerThePrompts) {
       {SDL_CONTROLLER_BUTTON_B, "N/49"},       // no
       {SDL_CONTROLLER_BUTTON_BACK, "\x1b/1"},  // Esc: abandon the run
       {SDL_CONTROLLER_BUTTON_START, "\x1b/1"},
-      {SDL_CONTROLLER_BUTTON_X, "<76>"},  // press any key: the keypad's 5
-      {SDL_CONTROLLER_BUTTON_Y, "<76>"},
+      {SDL_CONTROLLER_BUTTON_X, "\r/28"},  // Enter: ends the name prompt
+      {SDL_CONTROLLER_BUTTON_Y, "<76>"},   // press any key: the keypad's 5
       {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, "<76>"},
       {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, "<76>"},
       {SDL_CONTROLLER_BUTTON_LEFTSTICK, "<76>"},

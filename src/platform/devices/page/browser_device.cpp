@@ -8,11 +8,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/input/key_code_names.h"
 #include "platform/input/key_map.h"
 #include "platform/pc/code_page_437.h"
+#include "platform/pc/record_text.h"
 #include "platform/pc/time_of_day.h"
 
 // ---- The page's side -------------------------------------------------------------
@@ -20,29 +22,35 @@
 // canvas, the key events and the table's storage.
 
 // clang-format off
-EM_JS(double, web_now_ms, (), { return performance.now(); });
+// The page's clock, which stands still while the page is hidden.
+EM_JS(double, web_now_ms, (), { return Module.orvanePage.now(); });
 
-// IDBFS keeps the files of the directory in the browser's database of that
-// name; every rename into it ends a save of the game's (the temporary file
-// renamed over the table), and is written through at once.
+// The table's directory lives in memory; the page keeps its files in the
+// browser's storage and reads them back into it first.
 EM_ASYNC_JS(void, web_mount_table, (const char* directory), {
   const path = UTF8ToString(directory);
   FS.mkdir(path);
-  FS.mount(IDBFS, {}, path);
-  await new Promise(resolve => FS.syncfs(true, error => {
-    if (error) console.warn("orvane: the stored table could not be read", error);
-    resolve();
-  }));
-  const rename = FS.rename;
-  FS.rename = (from, to) => {
-    rename(from, to);
-    const where = to.startsWith("/") ? to : FS.cwd() + "/" + to;
-    if (where.startsWith(path + "/")) Module.orvanePage.tableSaved();
-  };
-  Module.orvanePage.tableMounted(FS, path);
+  await Module.orvanePage.tableMounted(FS, path);
 });
 
+// The lock that every tab of the page takes for a change of the table; 1 once
+// held (and the table read back from storage), 0 if another tab held it for
+// all of `ms`.
+EM_ASYNC_JS(int, web_hold_table, (double ms), {
+  return (await Module.orvanePage.holdTable(ms)) ? 1 : 0;
+});
+EM_JS(void, web_let_go_table, (), { Module.orvanePage.letGoTable(); });
+EM_ASYNC_JS(void, web_refresh_table, (), { await Module.orvanePage.refreshTable(); });
+// Returns once the browser's storage keeps the table; why it cannot, if not.
+EM_ASYNC_JS(void, web_keep_table, (char* refused, int size), {
+  stringToUTF8(await Module.orvanePage.keepTable(), refused, size);
+});
+
+EM_JS(void, web_typing_line, (int typing), { Module.orvanePage.typingLine(typing !== 0); });
+
 EM_ASYNC_JS(void, web_sleep, (double ms), { await Module.orvanePage.sleep(ms); });
+// A while of the page's own time, hidden or not.
+EM_ASYNC_JS(void, web_rest, (double ms), { await Module.orvanePage.rest(ms); });
 
 // The page learns the number of a key the game knows by its KeyboardEvent.code.
 EM_JS(void, web_learn_key, (const char* code, int key), {
@@ -96,6 +104,38 @@ extern "C" EMSCRIPTEN_KEEPALIVE int orvane_key_meaning(int key, int layout_lette
       orvane::map_key(static_cast<orvane::Key>(key), static_cast<uint16_t>(modifiers),
                       static_cast<char>(layout_letter));
   return (static_cast<int>(meaning.action) << 16) | (meaning.key.code << 8) | meaning.key.scan;
+}
+
+// Whether bytes offered as a table would load: the rows the game would read,
+// or -1 and the game's message for the first field it could not read, as
+// "text: cause".
+extern "C" int orvane_check_table(const char* bytes, int size, char* message, int message_size);
+extern "C" EMSCRIPTEN_KEEPALIVE int orvane_check_table(const char* bytes, int size, char* message,
+                                                       int message_size) {
+  const std::string_view all(bytes, static_cast<size_t>(std::max(size, 0)));
+  orvane::FieldReader reader{orvane::file_data(all)};
+  int rows = 0;
+  orvane::ReadFailure failure;
+  // The game reads ten rows at most, and nothing after them.
+  constexpr int rows_read = 10;
+  while (!reader.at_end() && rows < rows_read && !failure.failed()) {
+    std::string name;
+    int16_t count = 0;
+    float percentage = 0;
+    failure = orvane::read_text_field(reader, name, 30);
+    if (!failure.failed()) failure = orvane::read_integer_field(reader, count);
+    if (!failure.failed()) failure = orvane::read_integer_field(reader, count);
+    if (!failure.failed()) failure = orvane::read_real_field(reader, percentage);
+    ++rows;
+  }
+  if (!failure.failed()) return rows;
+  const std::string text = failure.text + (failure.cause.empty() ? "" : ": " + failure.cause);
+  if (message_size > 0) {
+    const size_t n = std::min(text.size(), static_cast<size_t>(message_size - 1));
+    std::copy_n(text.data(), n, message);
+    message[n] = 0;
+  }
+  return -1;
 }
 
 namespace orvane {
@@ -186,7 +226,14 @@ void BrowserDevice::wait_for_input(WaitKind kind, double until, const Screen& pi
     while (until >= 0 && now() < until) sleep_until(until, picture, answer);
     return;
   }
-  // An idle wait and a lock wait alike end at `until` or with the first key.
+  if (kind == WaitKind::lock) {
+    // Another tab's save is waited for in the page's own time: a hidden tab,
+    // whose game's clock stands still, still gets its save in.
+    if (answer.keys.empty()) web_rest(std::clamp(until - now(), 0.0, longest_sleep) * 1000);
+    handle_events(answer);
+    return;
+  }
+  // An idle wait ends at `until` or with the first key.
   if (answer.keys.empty()) sleep_until(until, picture, answer);
 }
 
@@ -194,6 +241,30 @@ void BrowserDevice::wait_for_tick(double next_tick, const Screen& picture, Devic
   handle_events(answer);
   present_if_changed(picture, answer);
   sleep_until(next_tick, picture, answer);
+}
+
+// ---- The table in the browser's storage -----------------------------------------
+
+bool BrowserDevice::hold_storage(double seconds) {
+  return web_hold_table(seconds * 1000) != 0;
+}
+
+void BrowserDevice::let_go_storage() {
+  web_let_go_table();
+}
+
+void BrowserDevice::refresh_from_storage() {
+  web_refresh_table();
+}
+
+std::string BrowserDevice::keep_in_storage() {
+  std::array<char, 256> refused{};
+  web_keep_table(refused.data(), static_cast<int>(refused.size()));
+  return refused.data();
+}
+
+void BrowserDevice::typing_line(bool typing) {
+  web_typing_line(typing ? 1 : 0);
 }
 
 // ---- Waiting --------------------------------------------------------------------

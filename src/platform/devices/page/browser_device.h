@@ -3,11 +3,14 @@
 // area in the page (the page's script does the scaling), the keyboard as a
 // PC keyboard through the window's key table and its own repeat, game
 // controllers (the Gamepad API) through the window's controller table, the clock
-// from the page's monotonic time, and waits that hand the browser its turn
-// (Emscripten's ASYNCIFY), so the tab stays responsive and idle. The score
-// table lives in the browser's IndexedDB, mounted at /orvane, and is written
-// to it after every save. The rows of the text grid that changed go to the
-// page as they are shown, for a screen reader to read.
+// from the page's monotonic time (standing still while the page is hidden),
+// and waits that hand the browser its turn (Emscripten's ASYNCIFY), so the
+// tab stays responsive and idle. The score table lives in the browser's
+// IndexedDB, read into /orvane; every tab reads it from there before it shows
+// or changes it, changes it under a lock that all the tabs share, and every
+// save is in storage before the game goes on.
+// The rows of the text grid that changed go to the page as they are shown,
+// for a screen reader to read.
 
 #include <cstdint>
 #include <map>
@@ -43,6 +46,13 @@ class BrowserDevice : public Device {
   // A page has nowhere to exit to: the program stays, its last picture on
   // the canvas, once the table is stored and the page has said so.
   int shut_down(int status, const Screen& picture) override;
+  // The table is the browser's, shared by every tab of the page: a change
+  // holds the tabs' lock, and a save returns once the storage has it.
+  bool hold_storage(double seconds) override;
+  void let_go_storage() override;
+  void refresh_from_storage() override;
+  std::string keep_in_storage() override;
+  void typing_line(bool typing) override;
 
  private:
   double now() const;

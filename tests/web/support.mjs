@@ -1,0 +1,209 @@
+// What the page's browser tests share: a local server for the built site,
+// Debian's Chromium through puppeteer-core, the checks' report, and the ways
+// to drive and read the game's page.
+
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+import puppeteer from 'puppeteer-core';
+
+export const tableFile = '/orvane/ORVSA$4.DAT';
+export const pause = ms => new Promise(resolve => setTimeout(resolve, ms));
+
+export const failures = [];
+export function check(condition, what) {
+  console.log(`${condition ? 'ok  ' : 'FAIL'}  ${what}`);
+  if (!condition) failures.push(what);
+}
+
+// Serves the site; `routes` may answer some paths itself (a damaged file, a
+// missing one): a function of the path giving [status, body, type] or null.
+export async function serve(site, routes = () => null) {
+  const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css',
+                  '.wasm': 'application/wasm', '.png': 'image/png' };
+  const server = http.createServer((request, response) => {
+    const name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
+    const own = routes(name);
+    if (own) {
+      response.writeHead(own[0], { 'Content-Type': own[2] || 'application/octet-stream',
+                                   'Cache-Control': 'no-store' });
+      response.end(own[1]);
+      return;
+    }
+    const file = path.join(site, name === '/' ? 'index.html' : name);
+    if (!file.startsWith(site) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      response.writeHead(404).end();
+      return;
+    }
+    response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream',
+                              'Cache-Control': 'no-store' });
+    response.end(fs.readFileSync(file));
+  });
+  await new Promise(resolve => server.listen(0, '127.0.0.1', resolve));
+  return { server, address: `http://127.0.0.1:${server.address().port}/` };
+}
+
+export function findChromium() {
+  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+  if (fs.existsSync('/usr/bin/chromium')) return '/usr/bin/chromium';
+  for (const name of ['chromium', 'chromium-browser']) {
+    try {
+      return execFileSync('sh', ['-c', `command -v ${name}`]).toString().trim();
+    } catch {}
+  }
+  throw new Error('no chromium found (set CHROMIUM)');
+}
+
+// Headless Chromium on a profile of its own. `throttled`: with the browser's
+// own slowing of hidden tabs, which puppeteer turns off unless told.
+export async function launch({ throttled = false } = {}) {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'orvane-chromium-'));
+  const args = ['--headless=new', '--disable-gpu', '--no-first-run',
+                '--disable-background-networking', '--disable-component-update',
+                '--disable-sync', `--user-data-dir=${profile}`];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  const browser = await puppeteer.launch({
+    executablePath: findChromium(), headless: true, args,
+    defaultViewport: { width: 800, height: 640 },
+    ignoreDefaultArgs: throttled ? ['--disable-background-timer-throttling',
+                                    '--disable-backgrounding-occluded-windows',
+                                    '--disable-renderer-backgrounding'] : [],
+  });
+  const close = browser.close.bind(browser);
+  browser.close = async () => {
+    await close();
+    fs.rmSync(profile, { recursive: true, force: true });
+  };
+  return browser;
+}
+
+// A scripted game controller in the Gamepad API's standard layout (headless
+// Chromium has none), connected once the page calls scriptedPad.connect().
+export function scriptedPad() {
+  const pad = { id: 'scripted pad', index: 0, connected: false, mapping: 'standard', timestamp: 0,
+                buttons: Array.from({ length: 17 }, () => ({ pressed: false, touched: false, value: 0 })),
+                axes: [0, 0, 0, 0] };
+  Object.defineProperty(Navigator.prototype, 'getGamepads', {
+    configurable: true, value: () => [pad.connected ? pad : null, null, null, null] });
+  window.scriptedPad = {
+    connect() {
+      pad.connected = true;
+      const event = new Event('gamepadconnected');
+      event.gamepad = pad;
+      window.dispatchEvent(event);
+    },
+    button(index, down) {
+      pad.buttons[index] = { pressed: down, touched: down, value: down ? 1 : 0 };
+      pad.timestamp = performance.now();
+    },
+  };
+}
+
+export function started(page, timeout = 20000) {
+  return page.waitForFunction(() => window.orvaneStats && window.orvaneStats.firstStrokeMs !== null,
+                              { timeout });
+}
+
+// A page of the game, its first stroke drawn; `before` runs in it first.
+export async function open(browser, address, before = null) {
+  const page = await browser.newPage();
+  if (before) await page.evaluateOnNewDocument(before);
+  page.on('pageerror', error => console.log('page error:', error.message));
+  await page.goto(address);
+  await started(page);
+  return page;
+}
+
+export const stats = page => page.evaluate(() => ({ ...window.orvaneStats }));
+
+// The game's own copy of the table (its files in memory).
+export function readTable(page) {
+  return page.evaluate(name => {
+    const fs = window.Module.FS;
+    return fs.analyzePath(name).exists ? Array.from(fs.readFile(name)) : null;
+  }, tableFile);
+}
+
+// The table as the browser's storage holds it, read without the game.
+export function storedTable(page) {
+  return page.evaluate(name => new Promise((resolve, reject) => {
+    const request = indexedDB.open('/orvane');
+    request.onerror = () => reject(request.error);
+    request.onsuccess = () => {
+      const db = request.result;
+      if (!db.objectStoreNames.contains('FILE_DATA')) { db.close(); resolve(null); return; }
+      const get = db.transaction('FILE_DATA').objectStore('FILE_DATA').get(name);
+      get.onsuccess = () => {
+        db.close();
+        resolve(get.result ? Array.from(get.result.contents, b => b & 0xff) : null);
+      };
+      get.onerror = () => reject(get.error);
+    };
+  }), tableFile);
+}
+
+// Puts a table in the browser's storage, as the page keeps it.
+export function storeTable(page, bytes) {
+  return page.evaluate((name, contents) => new Promise((resolve, reject) => {
+    const request = indexedDB.open('/orvane', 21);
+    request.onupgradeneeded = () => {
+      request.result.createObjectStore('FILE_DATA').createIndex('timestamp', 'timestamp');
+    };
+    request.onerror = () => reject(request.error);
+    request.onsuccess = () => {
+      const db = request.result;
+      const transaction = db.transaction('FILE_DATA', 'readwrite');
+      transaction.objectStore('FILE_DATA').put(
+        { timestamp: new Date(), mode: 0o100666, contents: new Uint8Array(contents) }, name);
+      transaction.oncomplete = () => { db.close(); resolve(); };
+      transaction.onerror = () => reject(transaction.error);
+    };
+  }), tableFile, bytes);
+}
+
+// The names in a table's bytes, in its order, blanks cut.
+export function namesIn(bytes) {
+  if (!bytes) return [];
+  return Buffer.from(bytes).toString('latin1').split('\r\n').filter(Boolean)
+    .map(line => line.replace(/^"([^"]*)".*$/, '$1').trimEnd());
+}
+
+// A table of these names, one run and one hit each, as the game writes it.
+export function tableOf(names) {
+  return [...Buffer.from(names.map(n => `"${n.padEnd(30)}",1,1,100\r\n`).join(''), 'latin1')];
+}
+
+// From wherever the game is, to the name prompt after a run: Esc ends the
+// title's pause and abandons a run, N declines to delete a name and to fly
+// again. The line typed so far is taken back (Esc) once there.
+export async function toNamePrompt(page, timeout = 30000) {
+  // Only the tab in front plays: a hidden one pauses.
+  await page.bringToFront();
+  const end = Date.now() + timeout;
+  while (!(await stats(page)).typing) {
+    if (Date.now() > end) throw new Error('the name prompt did not come');
+    await page.keyboard.press('Escape');
+    await pause(60);
+    if ((await stats(page)).typing) break;
+    await page.keyboard.press('n');
+    await pause(140);
+  }
+  await pause(50);
+  await page.keyboard.press('Escape');
+  await pause(50);
+}
+
+// A digest of the canvas's pixels: a picture that changed, or stood still.
+export function canvasDigest(page) {
+  return page.evaluate(() => {
+    const canvas = document.getElementById('screen');
+    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    let h = 2166136261;
+    for (let i = 0; i < data.length; i += 4) {
+      h = Math.imul(h ^ (data[i] | data[i + 1] << 8 | data[i + 2] << 16), 16777619);
+    }
+    return h >>> 0;
+  });
+}
