@@ -14,15 +14,14 @@
 
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
-import http from 'node:http';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 import puppeteer from 'puppeteer-core';
+import { launch, pause, serve, tableFile } from './support.mjs';
 
 const site = path.resolve(process.argv[2] || 'build/web');
 const engines = process.argv.length > 3 ? process.argv.slice(3) : ['chromium', 'firefox', 'webkit'];
-const tableFile = '/orvane/ORVSA$4.DAT';
 const viewport = { width: 960, height: 780 };
 
 const failures = [];
@@ -31,13 +30,12 @@ function check(condition, what) {
   console.log(`${condition ? 'ok  ' : 'FAIL'}  ${engineName}: ${what}`);
   if (!condition) failures.push(`${engineName}: ${what}`);
 }
-const pause = ms => new Promise(resolve => setTimeout(resolve, ms));
 
 // ---- A local server; the page gets a watcher for what it throws ------------------
 // The watcher is the page's first script, so it hears every uncaught
 // exception, rejected promise, console.error and file that failed to load, in
-// every engine alike (WebDriver has no console of its own to read).
-// An error as its message and where it was thrown: Firefox's stack names no
+// every engine alike (WebDriver has no console of its own to read). It gives
+// an error as its message and where it was thrown: Firefox's stack names no
 // message, Chromium's names it first.
 const watcher = `<script>(() => {
 const errors = [];
@@ -52,24 +50,11 @@ addEventListener('unhandledrejection', e => errors.push('unhandled rejection ' +
 const consoleError = console.error;
 console.error = (...what) => { errors.push('console.error: ' + what.join(' ')); consoleError.apply(console, what); };
 })();</script>`;
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css',
-                '.wasm': 'application/wasm', '.png': 'image/png', '.json': 'application/json',
-                '.webmanifest': 'application/manifest+json' };
-const server = http.createServer((request, response) => {
-  const name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
-  const file = path.join(site, name === '/' ? 'index.html' : name);
-  if (!file.startsWith(site) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
-    response.writeHead(404).end();
-    return;
-  }
-  let body = fs.readFileSync(file);
-  if (file.endsWith('.html')) body = body.toString().replace(/<head>/i, match => match + watcher);
-  response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream',
-                            'Cache-Control': 'no-store' });
-  response.end(body);
+const { server, address } = await serve(site, name => {
+  if (name !== '/' && name !== '/index.html') return null;
+  const page = fs.readFileSync(path.join(site, 'index.html')).toString();
+  return [200, page.replace(/<head>/i, match => match + watcher), 'text/html'];
 });
-await new Promise(resolve => server.listen(0, '127.0.0.1', resolve));
-const address = `http://127.0.0.1:${server.address().port}/`;
 
 // ---- The drivers: one face for every engine ---------------------------------------
 // open(url), evaluate(function, ...args) (its result as JSON; a promise is
@@ -89,17 +74,11 @@ function which(names) {
 }
 
 async function puppeteerDriver(engine) {
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), `orvane-${engine}-`));
-  let browser;
+  let browser, profile = null;
   if (engine === 'chromium') {
-    const executablePath = process.env.CHROMIUM || which(['chromium', 'chromium-browser']);
-    if (!executablePath) throw new Error('no chromium found (set CHROMIUM)');
-    const args = ['--headless=new', '--disable-gpu', '--no-first-run',
-                  '--disable-background-networking', '--disable-component-update',
-                  '--disable-sync', `--user-data-dir=${profile}`];
-    if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-    browser = await puppeteer.launch({ executablePath, headless: true, args, defaultViewport: viewport });
+    browser = await launch();
   } else {
+    profile = fs.mkdtempSync(path.join(os.tmpdir(), 'orvane-firefox-'));
     const executablePath = process.env.FIREFOX || which(['firefox-esr', 'firefox']);
     if (!executablePath) throw new Error('no firefox-esr found (set FIREFOX)');
     browser = await puppeteer.launch({ browser: 'firefox', protocol: 'webDriverBiDi', executablePath,
@@ -110,6 +89,7 @@ async function puppeteerDriver(engine) {
   const named = key => engine === 'firefox' && webdriverKeys[key] ? webdriverKeys[key] : key;
   const version = await browser.version();
   const page = (await browser.pages())[0] || await browser.newPage();
+  await page.setViewport(viewport);
   return {
     version,
     open: url => page.goto(url),
@@ -119,7 +99,7 @@ async function puppeteerDriver(engine) {
     click: selector => page.click(selector),
     async close() {
       await browser.close();
-      fs.rmSync(profile, { recursive: true, force: true });
+      if (profile) fs.rmSync(profile, { recursive: true, force: true });
     },
   };
 }
