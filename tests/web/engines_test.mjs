@@ -2,7 +2,7 @@
 // Edge), Firefox, and WebKit (Safari, every browser on an iPhone or iPad).
 // One whole session, written down once as a list of steps, is played in each
 // engine with real key events: the title, a run steered with the arrows, full
-// screen and back, Esc, the prompt, a name, the table, the closing pages, the
+// screen and Esc there, the prompt, a name, the table, the closing pages, the
 // offer to play again and the table found after the reload. Each engine must show no error on
 // the page and throw nothing uncaught. Debian's packages: chromium and
 // firefox-esr through puppeteer-core (DevTools and WebDriver BiDi), WebKitGTK's
@@ -420,13 +420,11 @@ const session = [
   { say: 'an arrow held steers the target\'s picture its way, one and then the other', steer: 2000 },
   // Firefox refuses every request for full screen from a page its WebDriver
   // drives (nor has the page the focus there): what the page does then is the
-  // path tested in Firefox. Keyboard Lock, which only Chromium has, goes with
-  // full screen.
+  // path tested in Firefox.
   { say: 'Alt+Enter fills the screen with the picture (Firefox: the page says it has none)',
     keys: ['Alt+Enter'], expect: 'fullScreen', refusedIn: ['firefox'], within: 3000, goOn: true },
-  { say: 'Alt+Enter again gives the window back', keys: ['Alt+Enter'], expect: 'windowed', within: 3000,
-    goOn: true },
-  { say: 'Esc stops the run at once, its picture in view', keys: ['Escape'], expect: 'standsStill', within: 3000 },
+  { say: 'Esc in full screen', escapeInFullScreen: true },
+  { say: 'Esc stops the run at once, its picture in view', expect: 'standsStill', within: 3000 },
   { say: 'N at the prompt asks for a name', keys: ['n'], expect: 'answered', within: 3000 },
   { say: 'the name typed is shown', keys: ['R', 'e', 'n'], gap: 60, expect: 'answered', within: 3000 },
   { say: 'Enter saves the table, in the game and in the browser\'s database', keys: ['Enter'],
@@ -457,6 +455,50 @@ async function hold(page, key, ms) {
   await pause(ms);
   await page.up(key);
   await pause(200);
+}
+
+// What the game has printed, as the page's screen reader hears it.
+const heardEscape = page => page.evaluate(() => {
+  const reader = document.getElementById('reader');
+  return /ESC pressed/.test(reader ? reader.textContent : '');
+});
+
+// Esc in full screen is the game's where the page can lock the key (Keyboard
+// Lock, Chromium's alone); elsewhere the browser takes the first Esc to leave
+// full screen, and the next one is the game's. Out of full screen (Firefox
+// here) the first is the game's.
+async function escapeInFullScreen(page) {
+  const before = await page.evaluate(() => ({ full: !!document.fullscreenElement,
+                                              lock: !!(navigator.keyboard && navigator.keyboard.lock) }));
+  await press(page, ['Escape']);
+  if (before.full && !before.lock) {
+    await pause(1000);
+    const s = await page.evaluate(pageState);
+    const heard = await heardEscape(page);
+    check(s.fullScreen === null && !heard, `without Keyboard Lock the first Esc leaves full screen and the game hears nothing (${
+      s.fullScreen ? 'still full screen' : 'windowed'}${heard ? ', the game heard it' : ''})`);
+    await press(page, ['Escape']);
+  }
+  let heard = false;
+  for (let i = 0; i < 30 && !heard; ++i) {
+    await pause(100);
+    heard = await heardEscape(page);
+  }
+  const s = await page.evaluate(pageState);
+  if (before.full && before.lock) {
+    check(heard && s.fullScreen === 'stage', `with Keyboard Lock Esc in full screen is the game's: "ESC pressed", still full screen (${
+      heard ? 'heard' : 'not heard'}, full screen: ${s.fullScreen})`);
+    await press(page, ['Alt+Enter']);
+    let windowed = false;
+    for (let i = 0; i < 30 && !windowed; ++i) {
+      await pause(100);
+      windowed = (await page.evaluate(pageState)).fullScreen === null;
+    }
+    check(windowed, 'Alt+Enter at the prompt gives the window back');
+  } else {
+    check(heard && s.fullScreen === null, `${before.full ? 'the next' : 'out of full screen the first'} Esc is the game's: "ESC pressed" (${
+      heard ? 'heard' : 'not heard'}, full screen: ${s.fullScreen})`);
+  }
 }
 
 async function steer(page, step) {
@@ -492,6 +534,10 @@ async function play(engine) {
     for (const step of session) {
       if (step.steer) {
         await steer(page, step);
+        continue;
+      }
+      if (step.escapeInFullScreen) {
+        await escapeInFullScreen(page);
         continue;
       }
       if (step.expect === 'keptFromBrowser') {
