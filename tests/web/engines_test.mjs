@@ -62,13 +62,17 @@ const { server, address } = await serve(site, name => {
 // and puppeteer's ('ArrowLeft', 'Escape', 'Space', 'n'), click(selector) with
 // the pointer, close().
 
+// The first of these programs there is: a full path as it is, a name on PATH.
 function which(names) {
   for (const name of names) {
+    if (path.isAbsolute(name)) {
+      if (fs.existsSync(name)) return name;
+      continue;
+    }
     for (const dir of (process.env.PATH || '').split(':')) {
       const file = path.join(dir, name);
       if (fs.existsSync(file)) return file;
     }
-    if (path.isAbsolute(name) && fs.existsSync(name)) return name;
   }
   return null;
 }
@@ -78,9 +82,9 @@ async function puppeteerDriver(engine) {
   if (engine === 'chromium') {
     browser = await launch();
   } else {
-    profile = fs.mkdtempSync(path.join(os.tmpdir(), 'orvane-firefox-'));
     const executablePath = process.env.FIREFOX || which(['firefox-esr', 'firefox']);
     if (!executablePath) throw new Error('no firefox-esr found (set FIREFOX)');
+    profile = fs.mkdtempSync(path.join(os.tmpdir(), 'orvane-firefox-'));
     browser = await puppeteer.launch({ browser: 'firefox', protocol: 'webDriverBiDi', executablePath,
                                        headless: true, userDataDir: profile, defaultViewport: viewport });
   }
