@@ -100,11 +100,14 @@
   // equally thick; and the page's canvas, the largest 4:3 area of the stage,
   // drawn from the second in one smooth step. Black bars fill the rest.
   const picture = { width: 0, height: 0, image: null, words: null, colours: null };
+  // Every pixel of the picture is opaque: canvases without alpha, and the
+  // page's own one desynchronized, spare Chromium a blend and a copy of the
+  // whole canvas for each new picture (about half the tab's time in a run).
   const native = document.createElement('canvas');
-  const nativeContext = native.getContext('2d');
+  const nativeContext = native.getContext('2d', { alpha: false });
   const enlarged = document.createElement('canvas');
-  const enlargedContext = enlarged.getContext('2d');
-  const screenContext = screen.getContext('2d');
+  const enlargedContext = enlarged.getContext('2d', { alpha: false });
+  const screenContext = screen.getContext('2d', { alpha: false, desynchronized: true });
 
   // The least whole factor that reaches the destination (at least 1).
   function wholeFactor(source, destination) {
