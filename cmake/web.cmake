@@ -76,6 +76,18 @@ add_custom_command(
   DEPENDS ${PROJECT_SOURCE_DIR}/dist/orvane.png)
 list(APPEND page_outputs ${ORVANE_WEB_DIR}/orvane.png)
 list(APPEND page_names orvane.png)
+# The licences of the game and of the fonts it carries, from the same source
+# as the Debian package's copyright file; the page links to it.
+add_custom_command(
+  OUTPUT ${ORVANE_WEB_DIR}/LICENSE.txt
+  COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR} -DTEXT=${ORVANE_WEB_DIR}/LICENSE.txt
+          -P ${PROJECT_SOURCE_DIR}/cmake/notices.cmake
+  DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/dist/fonts.copyright
+          ${PROJECT_SOURCE_DIR}/cmake/notices.cmake
+  COMMENT "Writing the page's LICENSE.txt"
+  VERBATIM)
+list(APPEND page_outputs ${ORVANE_WEB_DIR}/LICENSE.txt)
+list(APPEND page_names LICENSE.txt)
 
 # The icons of the installed page, drawn by the icon's own script at the
 # sizes launchers ask for; the maskable one is for launchers that cut their

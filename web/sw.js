@@ -31,9 +31,11 @@ self.addEventListener('activate', event => {
 });
 
 // The page itself comes from the server while there is one, so a new build
-// is played as soon as it is served; without a server, the kept build.
+// is played as soon as it is served; without a server, the kept build. A
+// kept file opened on its own (the licences) is that file, kept.
 async function page(request) {
-  const kept = () => caches.open(cacheName).then(cache => cache.match('./'));
+  const kept = () => caches.open(cacheName)
+    .then(async cache => (await cache.match(request)) || cache.match('./'));
   let timer = null;
   const late = new Promise(resolve => { timer = setTimeout(resolve, pageWaitMs); });
   try {

@@ -4,9 +4,10 @@
 // shown whole at 360×640 and 640×360; swipes and a pinch on the picture that
 // neither leave, scroll nor zoom the page; the game's texts in the live
 // region for a screen reader, the countdown not at every change; after one
-// visit the page started and played with the server gone, and a newly built
-// page taking the place of the kept one; the archive for web hosts unpacked
-// and served by a plain static server, where a desktop page seen only through
+// visit the page started and played with the server gone, its Licences link
+// too, and a newly built page taking the place of the kept one; the archive
+// for web hosts unpacked (its LICENSE.txt read) and served by a plain static
+// server, where a desktop page seen only through
 // a mouse says what the game needs, and Tab and Esc move the keyboard between
 // the page's buttons and the game. Reports the figures: transfer size
 // with everything, load to the first stroke online and offline, and the
@@ -44,7 +45,7 @@ async function until(test, ms, step = 100) {
 // ---- A local server that can be stopped, started again and given a new build --------
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css',
                 '.wasm': 'application/wasm', '.png': 'image/png',
-                '.webmanifest': 'application/manifest+json' };
+                '.webmanifest': 'application/manifest+json', '.txt': 'text/plain; charset=utf-8' };
 let root = site;
 const transferred = new Map();  // file -> its size compressed
 const server = http.createServer((request, response) => {
@@ -335,6 +336,18 @@ try {
   await started(page);
   figures.firstStrokeOffline = Math.round(await page.evaluate(() => window.orvaneStats.firstStrokeMs));
   check(await page.evaluate(() => window.orvaneStats.build) === build, 'without a server the kept build starts');
+  // The page's Licences link, opened with the server gone: the kept LICENSE.txt,
+  // the fonts' notices in it.
+  const licences = await page.$eval('#licences', a => a.href);
+  const notices = await browser.newPage();
+  await notices.setOfflineMode(true);
+  await notices.goto(licences, { waitUntil: 'domcontentloaded' });
+  const shown = await notices.evaluate(() => document.body.innerText);
+  await notices.close();
+  const licenceText = fs.readFileSync(path.join(site, 'LICENSE.txt'), 'utf8');
+  check(licences.includes('LICENSE.txt?v=' + build) && shown.trim() === licenceText.trim() &&
+        licenceText.includes('Copyright © 2000, 2001 by Dmitry Bolkhovityanov'),
+        `without a server the Licences link opens the kept LICENSE.txt (${JSON.stringify(shown.slice(0, 60))})`);
   fit = await layout(page);
   check(fit.ok, `sideways, the picture and the controls show whole, nothing to scroll (${fit.sizes})`);
   // Full screen takes the controls along.
@@ -413,6 +426,13 @@ try {
         packed.includes('orvane.wasm') && !packed.includes('orvane-headless.js') &&
         fs.readFileSync(path.join(unpacked, 'README.txt'), 'utf8').includes('application/wasm'),
         `the archive holds the page and a README on serving it (${packed.join(' ')})`);
+  const packedLicence = fs.readFileSync(path.join(unpacked, 'LICENSE.txt'), 'utf8');
+  check(packedLicence === fs.readFileSync(path.join(site, 'LICENSE.txt'), 'utf8') &&
+        packedLicence.includes('MIT License\n\nCopyright (c) 2026 The Orvane developers') &&
+        packedLicence.includes('The above copyright notice and this permission notice shall be included in\n' +
+                               'all copies or substantial portions of the Software.') &&
+        packedLicence.includes('Copyright: Copyright © 2000, 2001 by Dmitry Bolkhovityanov.'),
+        'the archive holds LICENSE.txt: the MIT licence and the fonts\' notices');
   const free = await new Promise(resolve => {
     const probe = net.createServer().listen(0, '127.0.0.1', () => {
       const { port: p } = probe.address();
