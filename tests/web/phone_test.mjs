@@ -7,11 +7,10 @@
 // visit the page started and played with the server gone, its Licences link
 // too, and a newly built page taking the place of the kept one; the archive
 // for web hosts unpacked (its LICENSE.txt read) and served by a plain static
-// server, where a desktop page seen only through
-// a mouse says what the game needs, and Tab and Esc move the keyboard between
-// the page's buttons and the game. Reports the figures: transfer size
-// with everything, load to the first stroke online and offline, and the
-// page's CPU during a run.
+// server, where a desktop page seen only through a mouse says what the game
+// needs, and Tab and Esc move the keyboard between the page's buttons and the
+// game. Reports the figures: transfer size with everything, load to the first
+// stroke online and offline, and the page's CPU during a run.
 //
 // usage: node tests/web/phone_test.mjs SITE_DIR ARCHIVE.zip
 
