@@ -70,7 +70,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The packages of the libraries the programs link, as dpkg-shlibdeps finds
 # them on the machine that builds the package.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Debian keeps games in /usr/games (on its default PATH, so the menu entry's
-# plain "orvane" finds it there); an install by hand keeps bin/.
+# Debian keeps games in /usr/games, which is on its default PATH, so the menu
+# entry's plain "orvane" finds the game there too. An install by hand keeps
+# bin/: the prefix's bin/ is on the PATH (~/.local/games is on none).
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/cmake/deb_games.cmake)
 include(CPack)
