@@ -337,6 +337,7 @@
       return;
     }
     const key = gameKeys.get(e.code);
+    unplacedDown = !key;
     if (!key) return;
     const letter = e.key.length === 1 && /[a-z]/i.test(e.key) ? e.key.toLowerCase() : '';
     const meaning = Module._orvane_key_meaning(key, letter ? letter.charCodeAt(0) : 0,
@@ -360,12 +361,28 @@
             time: gameTime(e.timeStamp), text: characters.length === 1 ? e.key : '' });
   }
 
+  // A character whose key the page cannot place: X11 types one that its
+  // keyboard map lacks through a key of no name (as on-screen keyboards and
+  // key injectors do), and only the keypress that follows carries it. A key
+  // the game knows never gets here: its keydown keeps the keypress away.
+  let unplacedDown = false;
+  function keyPress(e) {
+    if (!unplacedDown || !gameHasKeys(e)) return;
+    unplacedDown = false;
+    if ([...e.key].length !== 1 || e.key < ' ' || e.key === '\x7f' || e.ctrlKey || e.metaKey) return;
+    e.preventDefault();
+    const time = gameTime(e.timeStamp);
+    queue({ type: 1, key: 0, action: action.text, code: 0, scan: 0, time, text: e.key });
+    queue({ type: 2, key: 0, time });
+  }
+
   function keyUp(e) {
     const key = gameKeys.get(e.code);
     if (gameHasKeys(e) && key) queue({ type: 2, key, time: gameTime(e.timeStamp) });
   }
 
   document.addEventListener('keydown', keyDown);
+  document.addEventListener('keypress', keyPress);
   document.addEventListener('keyup', keyUp);
   window.addEventListener('blur', () => { if (running) queue({ type: 3, time: gameTime() }); });
   // A button clicked gives the keyboard back to the game.
