@@ -38,7 +38,7 @@
     if (stats.failure !== null) return;
     stats.failure = text;
     running = false;
-    if (padTimer !== null) clearInterval(padTimer);
+    if (padTimer !== null) clearTimeout(padTimer);
     padTimer = null;
     document.getElementById('loading').hidden = true;
     document.getElementById('ended').hidden = true;
@@ -425,17 +425,24 @@
 
   // ---- Game controllers ----------------------------------------------------------
   // The Gamepad API tells of no button or stick moving: the page looks at
-  // its controllers a display refresh apart, while it knows of any, and
-  // queues what changed for the game, which maps it through the window's
-  // controller table (buttons and axes by the standard layout). A controller
-  // is known once it is seen, at the start or when it connects.
+  // its controllers while it knows of any, and queues what changed for the
+  // game, which maps it through the window's controller table (buttons and
+  // axes by the standard layout). A controller is known once it is seen, at
+  // the start or when it connects. While a button is held, a stick is pushed
+  // or a button moved within the last second, the page looks a display
+  // refresh apart; a controller at rest is looked at every 30 ms, which no
+  // press of a finger is shorter than, and a third of one of the game's frames.
   const padsSeen = new Map();  // index -> { buttons, axes } as last seen
   let padTimer = null;
-  const padPollMs = 16;
+  const padPollMs = 16, padRestPollMs = 30, padBusyMs = 1000;
+  const padStickAtRest = 0.25;  // the controller table's dead zone
+  let padsBusyUntil = -Infinity;
 
   function lookAtPads() {
     const time = gameTime();
+    const now = performance.now();
     const present = new Set();
+    let held = false;
     const pads = navigator.getGamepads ? navigator.getGamepads() : [];
     for (const pad of pads) {
       if (!pad || !pad.connected) continue;
@@ -447,13 +454,16 @@
       }
       pad.buttons.forEach((button, i) => {
         const down = !!button.pressed;
+        held = held || down;
         if (down === !!seen.buttons[i]) return;
         seen.buttons[i] = down;
+        padsBusyUntil = now + padBusyMs;
         queue({ type: down ? 4 : 5, key: pad.index, action: i, time });
       });
       // The left stick; the game reads no other axis.
       for (let i = 0; i < 2; ++i) {
         const value = Number(pad.axes[i]) || 0;
+        held = held || Math.abs(value) >= padStickAtRest;
         if (value === seen.axes[i]) continue;
         seen.axes[i] = value;
         queue({ type: 6, key: pad.index, action: i, code: value, time });
@@ -464,16 +474,16 @@
       padsSeen.delete(index);
       queue({ type: 7, key: index, time });
     }
-    if (padsSeen.size === 0 && padTimer !== null) {
-      clearInterval(padTimer);
-      padTimer = null;
-    }
+    if (padTimer !== null) clearTimeout(padTimer);
+    padTimer = null;
+    if (padsSeen.size === 0 || !running || stats.ended !== null) return;
+    const busy = held || now < padsBusyUntil;
+    padTimer = setTimeout(lookAtPads, busy ? padPollMs : padRestPollMs);
   }
 
   function watchPads() {
     if (!running || stats.ended !== null) return;
     lookAtPads();
-    if (padsSeen.size && padTimer === null) padTimer = setInterval(lookAtPads, padPollMs);
   }
 
   window.addEventListener('gamepadconnected', watchPads);
@@ -823,7 +833,7 @@
   async function ended(status) {
     stats.ended = status;
     // Nothing more reads the controllers.
-    if (padTimer !== null) clearInterval(padTimer);
+    if (padTimer !== null) clearTimeout(padTimer);
     padTimer = null;
     if (stats.failure !== null) return;
     document.getElementById('ended-text').textContent =
