@@ -260,19 +260,25 @@ try {
   await page.keyboard.type('Ren');
   await cdp.send('Input.dispatchKeyEvent', { type: 'keyDown', key: 'é', code: 'KeyE', text: 'é' });
   await cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', key: 'é', code: 'KeyE' });
+  // A letter the keyboard's map lacks, as X11 types it for an on-screen
+  // keyboard: a key of no name, and the character in the keypress alone.
+  await cdp.send('Input.dispatchKeyEvent', { type: 'rawKeyDown', key: 'Unidentified', code: '' });
+  await cdp.send('Input.dispatchKeyEvent', { type: 'char', key: 'ë', text: 'ë' });
+  await cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', key: 'Unidentified', code: '' });
   await page.keyboard.type('ex');
   await page.keyboard.press('Backspace');
   await page.keyboard.press('Enter');
 
   // Two runs: the keyboard's and the controller's; B's "N" asked for the name.
-  const expected = [...Buffer.from('"Ren'), 0x82, ...Buffer.from('e' + ' '.repeat(25) + '",2,0,0\r\n')];
+  const expected = [...Buffer.from('"Ren'), 0x82, 0x89,
+                    ...Buffer.from('e' + ' '.repeat(24) + '",2,0,0\r\n')];
   let table = null;
   for (let i = 0; i < 30 && JSON.stringify(table) !== JSON.stringify(expected); ++i) {
     await pause(100);
     table = await readTable(page);
   }
   check(JSON.stringify(table) === JSON.stringify(expected),
-        `the table holds the name typed, é in the PC's code page (${table && JSON.stringify(Buffer.from(table).toString('latin1').trim())})`);
+        `the table holds the name typed, é and ë in the PC's code page (${table && JSON.stringify(Buffer.from(table).toString('latin1').trim())})`);
   // The save is written through to the database at once, while the game
   // shows the table.
   let stored = null;
@@ -360,7 +366,7 @@ try {
     inPage = await storedTable(page);
   }
   check(JSON.stringify(inPage) === JSON.stringify(loaded), 'Load table stores a table from the desktop');
-  check(question !== null && /1 player \(Renée\)/.test(question) && /start\.dat/.test(question),
+  check(question !== null && /1 player \(Renéëe\)/.test(question) && /start\.dat/.test(question),
         `Load table asks before it replaces the row (${question})`);
   await page.reload();
   await page.waitForFunction(() => window.orvaneStats && window.orvaneStats.firstStrokeMs !== null,
