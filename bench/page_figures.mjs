@@ -90,12 +90,16 @@ async function measure(what, ms) {
   console.log(`${what}: main thread ${main.toFixed(2)} % of a core, the whole browser ` +
               `(${pids.length} processes) ${whole.toFixed(2)} %`);
 }
-// The title's strokes take about two seconds, its pause two more; a run
-// follows. The first half second after the first stroke is left out: the
-// browser may still be compiling the game beside it.
+// The title's strokes take about four and a half seconds, its pause two
+// more; a run follows. The first half second after the first stroke is left
+// out: the browser may still be compiling the game beside it. The next second
+// and a half still carries the start's aftermath (the page's loading garbage
+// collected, the game's code compiled again for speed), so the title is
+// measured there and again once its strokes go on alone.
 await pause(500);
+await measure('at the title, just after the start', 1500);
 await measure('at the title', 1500);
-await pause(5000);
+await pause(3500);
 await measure('during a run', seconds * 1000);
 await browser.close();
 server.close();

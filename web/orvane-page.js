@@ -38,7 +38,7 @@
     if (stats.failure !== null) return;
     stats.failure = text;
     running = false;
-    if (padTimer !== null) clearInterval(padTimer);
+    if (padTimer !== null) clearTimeout(padTimer);
     padTimer = null;
     document.getElementById('loading').hidden = true;
     document.getElementById('ended').hidden = true;
@@ -337,6 +337,7 @@
       return;
     }
     const key = gameKeys.get(e.code);
+    unplacedDown = !key;
     if (!key) return;
     const letter = e.key.length === 1 && /[a-z]/i.test(e.key) ? e.key.toLowerCase() : '';
     const meaning = Module._orvane_key_meaning(key, letter ? letter.charCodeAt(0) : 0,
@@ -360,12 +361,28 @@
             time: gameTime(e.timeStamp), text: characters.length === 1 ? e.key : '' });
   }
 
+  // A character whose key the page cannot place: X11 types one that its
+  // keyboard map lacks through a key of no name (as on-screen keyboards and
+  // key injectors do), and only the keypress that follows carries it. A key
+  // the game knows never gets here: its keydown keeps the keypress away.
+  let unplacedDown = false;
+  function keyPress(e) {
+    if (!unplacedDown || !gameHasKeys(e)) return;
+    unplacedDown = false;
+    if ([...e.key].length !== 1 || e.key < ' ' || e.key === '\x7f' || e.ctrlKey || e.metaKey) return;
+    e.preventDefault();
+    const time = gameTime(e.timeStamp);
+    queue({ type: 1, key: 0, action: action.text, code: 0, scan: 0, time, text: e.key });
+    queue({ type: 2, key: 0, time });
+  }
+
   function keyUp(e) {
     const key = gameKeys.get(e.code);
     if (gameHasKeys(e) && key) queue({ type: 2, key, time: gameTime(e.timeStamp) });
   }
 
   document.addEventListener('keydown', keyDown);
+  document.addEventListener('keypress', keyPress);
   document.addEventListener('keyup', keyUp);
   window.addEventListener('blur', () => { if (running) queue({ type: 3, time: gameTime() }); });
   // A button clicked gives the keyboard back to the game.
@@ -408,17 +425,24 @@
 
   // ---- Game controllers ----------------------------------------------------------
   // The Gamepad API tells of no button or stick moving: the page looks at
-  // its controllers a display refresh apart, while it knows of any, and
-  // queues what changed for the game, which maps it through the window's
-  // controller table (buttons and axes by the standard layout). A controller
-  // is known once it is seen, at the start or when it connects.
+  // its controllers while it knows of any, and queues what changed for the
+  // game, which maps it through the window's controller table (buttons and
+  // axes by the standard layout). A controller is known once it is seen, at
+  // the start or when it connects. While a button is held, a stick is pushed
+  // or a button moved within the last second, the page looks a display
+  // refresh apart; a controller at rest is looked at every 30 ms, which no
+  // press of a finger is shorter than, and a third of one of the game's frames.
   const padsSeen = new Map();  // index -> { buttons, axes } as last seen
   let padTimer = null;
-  const padPollMs = 16;
+  const padPollMs = 16, padRestPollMs = 30, padBusyMs = 1000;
+  const padStickAtRest = 0.25;  // the controller table's dead zone
+  let padsBusyUntil = -Infinity;
 
   function lookAtPads() {
     const time = gameTime();
+    const now = performance.now();
     const present = new Set();
+    let held = false;
     const pads = navigator.getGamepads ? navigator.getGamepads() : [];
     for (const pad of pads) {
       if (!pad || !pad.connected) continue;
@@ -430,13 +454,16 @@
       }
       pad.buttons.forEach((button, i) => {
         const down = !!button.pressed;
+        held = held || down;
         if (down === !!seen.buttons[i]) return;
         seen.buttons[i] = down;
+        padsBusyUntil = now + padBusyMs;
         queue({ type: down ? 4 : 5, key: pad.index, action: i, time });
       });
       // The left stick; the game reads no other axis.
       for (let i = 0; i < 2; ++i) {
         const value = Number(pad.axes[i]) || 0;
+        held = held || Math.abs(value) >= padStickAtRest;
         if (value === seen.axes[i]) continue;
         seen.axes[i] = value;
         queue({ type: 6, key: pad.index, action: i, code: value, time });
@@ -447,16 +474,16 @@
       padsSeen.delete(index);
       queue({ type: 7, key: index, time });
     }
-    if (padsSeen.size === 0 && padTimer !== null) {
-      clearInterval(padTimer);
-      padTimer = null;
-    }
+    if (padTimer !== null) clearTimeout(padTimer);
+    padTimer = null;
+    if (padsSeen.size === 0 || !running || stats.ended !== null) return;
+    const busy = held || now < padsBusyUntil;
+    padTimer = setTimeout(lookAtPads, busy ? padPollMs : padRestPollMs);
   }
 
   function watchPads() {
     if (!running || stats.ended !== null) return;
     lookAtPads();
-    if (padsSeen.size && padTimer === null) padTimer = setInterval(lookAtPads, padPollMs);
   }
 
   window.addEventListener('gamepadconnected', watchPads);
@@ -841,7 +868,7 @@
   async function ended(status) {
     stats.ended = status;
     // Nothing more reads the controllers.
-    if (padTimer !== null) clearInterval(padTimer);
+    if (padTimer !== null) clearTimeout(padTimer);
     padTimer = null;
     if (stats.failure !== null) return;
     document.getElementById('ended-text').textContent =

@@ -75,9 +75,11 @@ class Device {
   // Presents a changed picture first.
   virtual void wait_for_input(WaitKind kind, double until, const Screen& picture,
                               DeviceAnswer& answer) = 0;
-  // The clock was read twice within one tick, so nothing changes before the
-  // next tick at `next_tick` seconds since start. Presents a changed picture
-  // first. A simulated device does nothing.
+  // The clock was read twice within one tick, so nothing the program waits
+  // for comes before `next_tick` seconds since start: the next tick, or the
+  // later one whose reading a waiting loop accepts. Returns then, or earlier
+  // when a key arrives. Presents a changed picture first. A simulated device
+  // does nothing.
   virtual void wait_for_tick(double next_tick, const Screen& picture, DeviceAnswer& answer) = 0;
   // The program pauses by counting (between the title's strokes): present the
   // picture if it changed.

@@ -95,7 +95,8 @@ void wait_frame(Platform& pc, RunState& run) {
   // Past midnight the frame clock runs on beyond the day, and the readings,
   // fallen back to 0, are measured from it across the wrap.
   const float target = run.frame_clock + run.frame_period;
-  while (clock_interval(target, clock_seconds(pc)) < 0) {
+  const auto reached = [target](float reading) { return clock_interval(target, reading) >= 0; };
+  while (!reached(clock_seconds_until(pc, reached))) {
   }
   // Exactly one period, whatever the reading: late frames are made up.
   run.frame_clock = target;

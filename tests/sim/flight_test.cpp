@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "platform/pc/clock.h"
 #include "sim/run_setup.h"
@@ -289,6 +290,46 @@ class RunLengthDevice : public testing::FakeDevice {
 
 TEST(WaitFrameDeathTest, KeepsPacingAcrossMidnight) {
   EXPECT_EXIT(pace_across_midnight(), ::testing::ExitedWithCode(0), "paced across midnight");
+}
+
+// A device that sleeps as a window does: a reading takes no time, and a wait
+// for a tick lasts until the moment it was given. It notes each wake.
+class SleepingDevice : public testing::FakeDevice {
+ public:
+  std::vector<double> wakes;
+  SleepingDevice() { step = 0; }
+  void wait_for_tick(double next_tick, const Screen&, DeviceAnswer&) override {
+    wakes.push_back(next_tick);
+    time = next_tick;
+  }
+};
+
+// A frame's wait wakes the machine once, at the first tick whose reading
+// reaches the frame's slot: never at the ticks between, never past it, also
+// where the day ends in the middle of the frames.
+TEST(WaitFrame, WakesOnceAFrameAtTheTickThatReachesTheSlot) {
+  for (const double time_of_day : {43200.0, 86400 - 0.5}) {
+    SleepingDevice device;
+    device.time_of_day = time_of_day;
+    Platform pc{device};
+    RunState run;
+    run.frame_period = 0.1f;
+    run.frame_clock = clock_seconds(pc);
+    for (int frame = 1; frame <= 30; ++frame) {
+      const float slot = run.frame_clock + run.frame_period;
+      device.wakes.clear();
+      wait_frame(pc, run);
+      ASSERT_EQ(device.wakes.size(), 1u) << "frame " << frame << " at " << time_of_day;
+      // The reading now reaches the slot; a tick earlier it did not.
+      const int64_t tick = current_tick(pc);
+      device.time -= 1 / ticks_per_second;
+      const float tick_before = clock_seconds_busy(pc);
+      device.time += 1 / ticks_per_second;
+      EXPECT_EQ(current_tick(pc), tick);
+      EXPECT_GE(clock_interval(slot, clock_seconds_busy(pc)), 0) << "frame " << frame;
+      EXPECT_LT(clock_interval(slot, tick_before), 0) << "frame " << frame;
+    }
+  }
 }
 
 // ---- Midnight -------------------------------------------------------------------

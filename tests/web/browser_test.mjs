@@ -12,29 +12,19 @@
 //
 // usage: node tests/web/browser_test.mjs SITE_DIR [PAGE_PICTURE.png]
 
-import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
 import puppeteer from 'puppeteer-core';
+import { canvasDigest, check, failures, findChromium, pause, scriptedPad, tableFile, targetInFrame,
+         types } from './support.mjs';
 
 const site = path.resolve(process.argv[2] || 'build/web');
 const pagePicture = process.argv[3];
-const tableFile = '/orvane/ORVSA$4.DAT';
-
-const failures = [];
-function check(condition, what) {
-  console.log(`${condition ? 'ok  ' : 'FAIL'}  ${what}`);
-  if (!condition) failures.push(what);
-}
-const pause = ms => new Promise(resolve => setTimeout(resolve, ms));
 
 // ---- A local server that counts what the page transfers -------------------------
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css',
-                '.wasm': 'application/wasm', '.png': 'image/png',
-                '.webmanifest': 'application/manifest+json' };
 const transferred = new Map();  // file -> its size compressed
 const server = http.createServer((request, response) => {
   const name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
@@ -53,16 +43,6 @@ await new Promise(resolve => server.listen(0, '127.0.0.1', resolve));
 const address = `http://127.0.0.1:${server.address().port}/`;
 
 // ---- Debian's Chromium --------------------------------------------------------------
-function findChromium() {
-  if (process.env.CHROMIUM) return process.env.CHROMIUM;
-  if (fs.existsSync('/usr/bin/chromium')) return '/usr/bin/chromium';
-  for (const name of ['chromium', 'chromium-browser']) {
-    try {
-      return execFileSync('sh', ['-c', `command -v ${name}`]).toString().trim();
-    } catch {}
-  }
-  throw new Error('no chromium found (set CHROMIUM)');
-}
 const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'orvane-chromium-'));
 const downloads = fs.mkdtempSync(path.join(os.tmpdir(), 'orvane-downloads-'));
 async function launch() {
@@ -74,32 +54,6 @@ async function launch() {
                             defaultViewport: { width: 960, height: 780 } });
 }
 
-// A scripted game controller, as the Gamepad API shows one in its standard
-// layout: headless Chromium has none. The page finds it once the test
-// connects it, as a player plugs one in while the game runs.
-function scriptedPad() {
-  const pad = { id: 'scripted pad', index: 0, connected: false, mapping: 'standard', timestamp: 0,
-                buttons: Array.from({ length: 17 }, () => ({ pressed: false, touched: false, value: 0 })),
-                axes: [0, 0, 0, 0] };
-  Object.defineProperty(Navigator.prototype, 'getGamepads', {
-    configurable: true, value: () => [pad.connected ? pad : null, null, null, null] });
-  window.scriptedPad = {
-    connect() {
-      pad.connected = true;
-      const event = new Event('gamepadconnected');
-      event.gamepad = pad;
-      window.dispatchEvent(event);
-    },
-    button(index, down) {
-      pad.buttons[index] = { pressed: down, touched: down, value: down ? 1 : 0 };
-      pad.timestamp = performance.now();
-    },
-    stick(x, y) {
-      pad.axes[0] = x; pad.axes[1] = y;
-      pad.timestamp = performance.now();
-    },
-  };
-}
 // The standard layout's buttons.
 const padA = 0, padB = 1, padY = 3, padStart = 9, padUp = 12, padDown = 13, padLeft = 14;
 
@@ -143,44 +97,8 @@ function canvasLook(page) {
   });
 }
 
-// Where the target stands in the camera frame: the middle of the bright
-// pixels inside the frame but off its sides and the cross-hair, in shares of
-// the frame's width and height from its centre (right and down positive).
-// The world window is (-1.9, -1.5) to (1.9, 1.1), the frame (-1, -1) to (1, 1).
-function targetAt(page) {
-  return page.evaluate(() => {
-    const canvas = document.getElementById('screen');
-    const { width, height } = canvas;
-    const data = canvas.getContext('2d').getImageData(0, 0, width, height).data;
-    const left = (0.9 / 3.8) * width, right = (2.9 / 3.8) * width;
-    const top = (0.1 / 2.6) * height, bottom = (2.1 / 2.6) * height;
-    const cx = (left + right) / 2, cy = (top + bottom) / 2;
-    const fw = right - left, fh = bottom - top;
-    let n = 0, sx = 0, sy = 0;
-    for (let y = Math.ceil(top + 0.01 * fh); y < bottom - 0.01 * fh; ++y) {
-      for (let x = Math.ceil(left + 0.01 * fw); x < right - 0.01 * fw; ++x) {
-        const dx = Math.abs(x - cx), dy = Math.abs(y - cy);
-        // The cross-hair's arms, a tenth of the frame long each way.
-        if ((dx < 4 && dy < 0.07 * fh) || (dy < 4 && dx < 0.07 * fw)) continue;
-        const i = 4 * (y * width + x);
-        if (data[i] > 180 && data[i + 1] > 180 && data[i + 2] > 180) { ++n; sx += x; sy += y; }
-      }
-    }
-    return n ? { x: (sx / n - cx) / fw, y: (sy / n - cy) / fh } : null;
-  });
-}
 
-// A digest of the canvas's pixels, to tell a running game from one that
-// waits with its picture standing still.
-function canvasDigest(page) {
-  return page.evaluate(() => {
-    const canvas = document.getElementById('screen');
-    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-    let h = 2166136261;
-    for (let i = 0; i < data.length; i += 4) h = Math.imul(h ^ (data[i] | data[i + 1] << 8 | data[i + 2] << 16), 16777619);
-    return h >>> 0;
-  });
-}
+const targetAt = page => page.evaluate(targetInFrame);
 async function pictureMoves(page, ms) {
   const before = await canvasDigest(page);
   await pause(ms);
@@ -342,19 +260,25 @@ try {
   await page.keyboard.type('Ren');
   await cdp.send('Input.dispatchKeyEvent', { type: 'keyDown', key: 'é', code: 'KeyE', text: 'é' });
   await cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', key: 'é', code: 'KeyE' });
+  // A letter the keyboard's map lacks, as X11 types it for an on-screen
+  // keyboard: a key of no name, and the character in the keypress alone.
+  await cdp.send('Input.dispatchKeyEvent', { type: 'rawKeyDown', key: 'Unidentified', code: '' });
+  await cdp.send('Input.dispatchKeyEvent', { type: 'char', key: 'ë', text: 'ë' });
+  await cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', key: 'Unidentified', code: '' });
   await page.keyboard.type('ex');
   await page.keyboard.press('Backspace');
   await page.keyboard.press('Enter');
 
   // Two runs: the keyboard's and the controller's; B's "N" asked for the name.
-  const expected = [...Buffer.from('"Ren'), 0x82, ...Buffer.from('e' + ' '.repeat(25) + '",2,0,0\r\n')];
+  const expected = [...Buffer.from('"Ren'), 0x82, 0x89,
+                    ...Buffer.from('e' + ' '.repeat(24) + '",2,0,0\r\n')];
   let table = null;
   for (let i = 0; i < 30 && JSON.stringify(table) !== JSON.stringify(expected); ++i) {
     await pause(100);
     table = await readTable(page);
   }
   check(JSON.stringify(table) === JSON.stringify(expected),
-        `the table holds the name typed, é in the PC's code page (${table && JSON.stringify(Buffer.from(table).toString('latin1').trim())})`);
+        `the table holds the name typed, é and ë in the PC's code page (${table && JSON.stringify(Buffer.from(table).toString('latin1').trim())})`);
   // The save is written through to the database at once, while the game
   // shows the table.
   let stored = null;
@@ -444,7 +368,7 @@ try {
     inPage = await storedTable(page);
   }
   check(JSON.stringify(inPage) === JSON.stringify(loaded), 'Load table stores a table from the desktop');
-  check(question !== null && /1 player \(Renée\)/.test(question) && /start\.dat/.test(question),
+  check(question !== null && /1 player \(Renéëe\)/.test(question) && /start\.dat/.test(question),
         `Load table asks before it replaces the row (${question})`);
   await page.reload();
   await page.waitForFunction(() => window.orvaneStats && window.orvaneStats.firstStrokeMs !== null,

@@ -18,7 +18,7 @@ import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 import puppeteer from 'puppeteer-core';
-import { launch, pause, serve, tableFile } from './support.mjs';
+import { launch, pause, pictureDigest, serve, tableFile, targetInFrame } from './support.mjs';
 
 const site = path.resolve(process.argv[2] || 'build/web');
 const engines = process.argv.length > 3 ? process.argv.slice(3) : ['chromium', 'firefox', 'webkit'];
@@ -264,39 +264,9 @@ function canvasLook() {
            frameRight: brightIn(0.65, 0.9, 0.25, 0.26), frameTop: brightIn(0.49, 0.51, 0, 0.12) };
 }
 
-// Where the target stands in the camera frame, in shares of the frame from
-// its centre (right positive): the middle of the bright pixels inside the
-// frame, off its sides and the cross-hair. The world window is (-1.9, -1.5)
-// to (1.9, 1.1), the frame (-1, -1) to (1, 1).
-function targetAt() {
-  const canvas = document.getElementById('screen');
-  const { width, height } = canvas;
-  const data = canvas.getContext('2d').getImageData(0, 0, width, height).data;
-  const left = (0.9 / 3.8) * width, right = (2.9 / 3.8) * width;
-  const top = (0.1 / 2.6) * height, bottom = (2.1 / 2.6) * height;
-  const cx = (left + right) / 2, cy = (top + bottom) / 2, fw = right - left, fh = bottom - top;
-  let n = 0, sx = 0;
-  for (let y = Math.ceil(top + 0.01 * fh); y < bottom - 0.01 * fh; ++y) {
-    for (let x = Math.ceil(left + 0.01 * fw); x < right - 0.01 * fw; ++x) {
-      const dx = Math.abs(x - cx), dy = Math.abs(y - cy);
-      if ((dx < 4 && dy < 0.07 * fh) || (dy < 4 && dx < 0.07 * fw)) continue;
-      const i = 4 * (y * width + x);
-      if (data[i] > 180 && data[i + 1] > 180 && data[i + 2] > 180) { ++n; sx += x; }
-    }
-  }
-  return n ? (sx / n - cx) / fw : null;
-}
-
-// A digest of the canvas's pixels: a picture that changes or stands still.
-function canvasDigest() {
-  const canvas = document.getElementById('screen');
-  const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-  let h = 2166136261;
-  for (let i = 0; i < data.length; i += 4) {
-    h = Math.imul(h ^ (data[i] | data[i + 1] << 8 | data[i + 2] << 16), 16777619);
-  }
-  return h >>> 0;
-}
+// Where the target stands across the camera frame, in shares of the frame
+// from its centre (right positive).
+const targetAt = async page => (await page.evaluate(targetInFrame))?.x ?? null;
 
 // What the page says and what it has heard thrown.
 function pageState() {
@@ -372,9 +342,9 @@ const expectations = {
   },
   // The picture answers the key: it changes, then stands still.
   async answered(page, state) {
-    const now = await page.evaluate(canvasDigest);
+    const now = await page.evaluate(pictureDigest);
     await pause(250);
-    const then = await page.evaluate(canvasDigest);
+    const then = await page.evaluate(pictureDigest);
     return { ok: now !== state.before && now === then,
              saw: now === state.before ? 'the same picture' : now === then ? 'a new picture' : 'a picture still changing' };
   },
@@ -390,9 +360,9 @@ const expectations = {
     return { ok: s.fullScreen === null, saw: `full screen: ${s.fullScreen}, status line "${s.status}"` };
   },
   async standsStill(page) {
-    const before = await page.evaluate(canvasDigest);
+    const before = await page.evaluate(pictureDigest);
     await pause(1200);
-    const after = await page.evaluate(canvasDigest);
+    const after = await page.evaluate(pictureDigest);
     const look = await page.evaluate(canvasLook);
     return { ok: before === after && look.frameLeft > 0 && look.frameTop > 0,
              saw: before === after ? 'still, the frame in view' : 'a picture still running' };
@@ -506,14 +476,14 @@ async function escapeInFullScreen(page) {
 }
 
 async function steer(page, step) {
-  const before = await page.evaluate(targetAt);
+  const before = await targetAt(page);
   // Towards the frame's middle first, so that the target stays in view.
   const leftFirst = before === null || before > 0;
   const [first, second] = leftFirst ? ['ArrowLeft', 'ArrowRight'] : ['ArrowRight', 'ArrowLeft'];
   await hold(page, first, step.steer);
-  const between = await page.evaluate(targetAt);
+  const between = await targetAt(page);
   await hold(page, second, step.steer);
-  const after = await page.evaluate(targetAt);
+  const after = await targetAt(page);
   const sign = leftFirst ? 1 : -1;
   // 16 steps of a 120th of the frame in two seconds held, ten times the drift.
   check(before !== null && between !== null && after !== null && sign * (before - between) > 0.07 &&
@@ -556,7 +526,7 @@ async function play(engine) {
         check(s.errors.length === 0, `nothing thrown before the reload${s.errors.length ? ': ' + s.errors.join(' | ') : ''}`);
         await page.evaluate(() => { window.reloading = true; });
       }
-      state.before = await page.evaluate(canvasDigest);
+      state.before = await page.evaluate(pictureDigest);
       if (step.keys) await press(page, step.keys, step.gap);
       if (step.click) await page.click(step.click);
       let result = { ok: false, saw: '' };

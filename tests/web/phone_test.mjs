@@ -22,17 +22,10 @@ import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
 import puppeteer, { KnownDevices } from 'puppeteer-core';
+import { check, failures, findChromium, pause, tableFile, targetInFrame, types } from './support.mjs';
 
 const site = path.resolve(process.argv[2] || 'build/web');
 const archive = path.resolve(process.argv[3] || 'build/web-build/orvane-web-1.0.0.zip');
-const tableFile = '/orvane/ORVSA$4.DAT';
-
-const failures = [];
-function check(condition, what) {
-  console.log(`${condition ? 'ok  ' : 'FAIL'}  ${what}`);
-  if (!condition) failures.push(what);
-}
-const pause = ms => new Promise(resolve => setTimeout(resolve, ms));
 async function until(test, ms, step = 100) {
   for (let waited = 0; ; waited += step) {
     const value = await test();
@@ -42,9 +35,6 @@ async function until(test, ms, step = 100) {
 }
 
 // ---- A local server that can be stopped, started again and given a new build --------
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css',
-                '.wasm': 'application/wasm', '.png': 'image/png',
-                '.webmanifest': 'application/manifest+json' };
 let root = site;
 const transferred = new Map();  // file -> its size compressed
 const server = http.createServer((request, response) => {
@@ -72,11 +62,6 @@ const port = server.address().port;
 const address = `http://127.0.0.1:${port}/`;
 
 // ---- Debian's Chromium, as a phone ------------------------------------------------------
-function findChromium() {
-  if (process.env.CHROMIUM) return process.env.CHROMIUM;
-  if (fs.existsSync('/usr/bin/chromium')) return '/usr/bin/chromium';
-  return execFileSync('sh', ['-c', 'command -v chromium || command -v chromium-browser']).toString().trim();
-}
 const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'orvane-phone-'));
 const args = ['--headless=new', '--disable-gpu', '--no-first-run', '--disable-background-networking',
               '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`];
@@ -128,28 +113,9 @@ async function tap(page, selector) {
 }
 const key = name => `#touch-keys button[aria-label^="${name}:"]`;
 
-// Where the target stands in the camera frame, in shares of the frame from its
-// centre (right positive): the bright pixels inside the frame, off the cross-hair.
-function targetAt(page) {
-  return page.evaluate(() => {
-    const canvas = document.getElementById('screen');
-    const { width, height } = canvas;
-    const data = canvas.getContext('2d').getImageData(0, 0, width, height).data;
-    const left = (0.9 / 3.8) * width, right = (2.9 / 3.8) * width;
-    const top = (0.1 / 2.6) * height, bottom = (2.1 / 2.6) * height;
-    const cx = (left + right) / 2, cy = (top + bottom) / 2, fw = right - left, fh = bottom - top;
-    let n = 0, sx = 0;
-    for (let y = Math.ceil(top + 0.01 * fh); y < bottom - 0.01 * fh; ++y) {
-      for (let x = Math.ceil(left + 0.01 * fw); x < right - 0.01 * fw; ++x) {
-        const dx = Math.abs(x - cx), dy = Math.abs(y - cy);
-        if ((dx < 6 && dy < 0.07 * fh) || (dy < 6 && dx < 0.07 * fw)) continue;
-        const i = 4 * (y * width + x);
-        if (data[i] > 180 && data[i + 1] > 180 && data[i + 2] > 180) { ++n; sx += x; }
-      }
-    }
-    return n ? (sx / n - cx) / fw : null;
-  });
-}
+// Where the target stands across the camera frame, in shares of the frame
+// from its centre (right positive); the phone's lines are three pixels thick.
+const targetAt = async page => (await page.evaluate(targetInFrame, 6))?.x ?? null;
 
 // The picture and the controls within the page, none over another, nothing to scroll.
 function layout(page) {

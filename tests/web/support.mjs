@@ -18,11 +18,14 @@ export function check(condition, what) {
   if (!condition) failures.push(what);
 }
 
+// The content types of the site's files, as a web host should send them.
+export const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css',
+                       '.wasm': 'application/wasm', '.png': 'image/png',
+                       '.webmanifest': 'application/manifest+json' };
+
 // Serves the site; `routes` may answer some paths itself (a damaged file, a
 // missing one): a function of the path giving [status, body, type] or null.
 export async function serve(site, routes = () => null) {
-  const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css',
-                  '.wasm': 'application/wasm', '.png': 'image/png' };
   const server = http.createServer((request, response) => {
     const name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
     const own = routes(name);
@@ -96,6 +99,10 @@ export function scriptedPad() {
     },
     button(index, down) {
       pad.buttons[index] = { pressed: down, touched: down, value: down ? 1 : 0 };
+      pad.timestamp = performance.now();
+    },
+    stick(x, y) {
+      pad.axes[0] = x; pad.axes[1] = y;
       pad.timestamp = performance.now();
     },
   };
@@ -195,15 +202,42 @@ export async function toNamePrompt(page, timeout = 30000) {
   await pause(50);
 }
 
-// A digest of the canvas's pixels: a picture that changed, or stood still.
-export function canvasDigest(page) {
-  return page.evaluate(() => {
-    const canvas = document.getElementById('screen');
-    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-    let h = 2166136261;
-    for (let i = 0; i < data.length; i += 4) {
-      h = Math.imul(h ^ (data[i] | data[i + 1] << 8 | data[i + 2] << 16), 16777619);
+// In the page: a digest of the canvas's pixels, to tell a running game from
+// one that waits with its picture standing still.
+export function pictureDigest() {
+  const canvas = document.getElementById('screen');
+  const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+  let h = 2166136261;
+  for (let i = 0; i < data.length; i += 4) {
+    h = Math.imul(h ^ (data[i] | data[i + 1] << 8 | data[i + 2] << 16), 16777619);
+  }
+  return h >>> 0;
+}
+export const canvasDigest = page => page.evaluate(pictureDigest);
+
+// In the page: where the target stands in the camera frame, the middle of
+// the bright pixels inside the frame but off its sides and the cross-hair, in
+// shares of the frame's width and height from its centre (right and down
+// positive), or null. `arm`: how far across, in the canvas's pixels, the
+// cross-hair's arms are left out. The world window is (-1.9, -1.5) to
+// (1.9, 1.1), the frame (-1, -1) to (1, 1).
+export function targetInFrame(arm = 4) {
+  const canvas = document.getElementById('screen');
+  const { width, height } = canvas;
+  const data = canvas.getContext('2d').getImageData(0, 0, width, height).data;
+  const left = (0.9 / 3.8) * width, right = (2.9 / 3.8) * width;
+  const top = (0.1 / 2.6) * height, bottom = (2.1 / 2.6) * height;
+  const cx = (left + right) / 2, cy = (top + bottom) / 2;
+  const fw = right - left, fh = bottom - top;
+  let n = 0, sx = 0, sy = 0;
+  for (let y = Math.ceil(top + 0.01 * fh); y < bottom - 0.01 * fh; ++y) {
+    for (let x = Math.ceil(left + 0.01 * fw); x < right - 0.01 * fw; ++x) {
+      const dx = Math.abs(x - cx), dy = Math.abs(y - cy);
+      // The cross-hair's arms, a tenth of the frame long each way.
+      if ((dx < arm && dy < 0.07 * fh) || (dy < arm && dx < 0.07 * fw)) continue;
+      const i = 4 * (y * width + x);
+      if (data[i] > 180 && data[i + 1] > 180 && data[i + 2] > 180) { ++n; sx += x; sy += y; }
     }
-    return h >>> 0;
-  });
+  }
+  return n ? { x: (sx / n - cx) / fw, y: (sy / n - cy) / fh } : null;
 }

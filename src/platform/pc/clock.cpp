@@ -29,9 +29,20 @@ float seconds_of_day(int64_t tick) {
 }  // namespace
 
 float clock_seconds(Platform& pc) {
+  return clock_seconds_until(pc, [](float) { return true; });
+}
+
+float clock_seconds_until(Platform& pc, const std::function<bool(float)>& reached) {
+  // A wait never sleeps past a tick whose reading the loop accepts, and never
+  // looks further ahead than a second: the loop reads again then.
+  constexpr int64_t ticks_ahead = 19;
   const int64_t tick = current_tick(pc);
   pc.clock_read_since_poll = true;
-  if (tick == pc.clock.last_tick) wait_for_tick(pc, tick_time(pc, tick + 1));
+  if (tick == pc.clock.last_tick) {
+    int64_t wake = tick + 1;
+    while (wake < tick + ticks_ahead && !reached(seconds_of_day(wake))) ++wake;
+    wait_for_tick(pc, tick_time(pc, wake));
+  }
   pc.clock.last_tick = tick;
   return seconds_of_day(tick);
 }

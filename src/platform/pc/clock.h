@@ -2,6 +2,7 @@
 // The PC's clock and its random numbers.
 
 #include <cstdint>
+#include <functional>
 
 namespace orvane {
 
@@ -20,6 +21,12 @@ double tick_time(const Platform& pc, int64_t tick);
 // Seconds since local midnight, to hundredths. Changes only with the tick and
 // falls back to 0 at midnight.
 float clock_seconds(Platform& pc);
+
+// The same reading for a loop that waits for a reading that `reached`
+// accepts: a wait within a tick lasts on to the first tick whose reading it
+// accepts (at most a second ahead), so the machine wakes once for the whole
+// wait instead of at every tick, and the loop still ends at that first tick.
+float clock_seconds_until(Platform& pc, const std::function<bool(float)>& reached);
 
 // The same reading for a program that is busy between two readings (timing a
 // counted loop): two readings within one tick do not mean it waits, so the
