@@ -215,13 +215,18 @@ TEST(HostileInput, ARecordingIntoAFullDiskSaysAtTheEndThatItIsCut) {
 
 // ---- A recorded session, made to reach further -----------------------------------------
 
-TEST(HostileReplay, APictureGoesOnlyIntoANewFileNeverThroughALink) {
-  TempDir dir;
+// The recorded session as p.orv, with orvane-001.png saved during the first
+// call that brought a key (no repetition repeats it).
+void record_session_with_a_picture() {
   record_session();
-  // Saved during the first call that brought a key (no repetition repeats it).
   const std::string text = read_file("session.orv");
   const size_t keyed = text.find('\n', text.find(" @")) + 1;
   write_file("p.orv", text.substr(0, keyed) + "s orvane-001.png\n" + text.substr(keyed));
+}
+
+TEST(HostileReplay, APictureGoesOnlyIntoANewFileNeverThroughALink) {
+  TempDir dir;
+  record_session_with_a_picture();
   fs::create_directory("shots");
   const Ran made = run(ORVANE_HEADLESS, "--replay p.orv --pictures shots");
   ASSERT_EQ(made.status, 0) << made.err;
@@ -247,10 +252,7 @@ TEST(HostileReplay, APictureGoesOnlyIntoANewFileNeverThroughALink) {
 // never in place of a link or a file of that name, and not a whole path.
 TEST(HostileReplay, APicturesFolderIsMadeOnlyWhereItsParentIs) {
   TempDir dir;
-  record_session();
-  const std::string text = read_file("session.orv");
-  const size_t keyed = text.find('\n', text.find(" @")) + 1;
-  write_file("p.orv", text.substr(0, keyed) + "s orvane-001.png\n" + text.substr(keyed));
+  record_session_with_a_picture();
   fs::create_directory("outside");
   fs::create_symlink(fs::absolute("outside") / "gone", "dangling");
   write_file("plain.txt", "plain");
