@@ -69,7 +69,8 @@ constexpr const char* help_text =
     "  --record FILE      write the session into the replay FILE\n"
     "  --replay FILE      play a recorded session again, on a copy of its table\n"
     "  --scores FILE      with --replay: the table as the whole session left it\n"
-    "  --pictures FOLDER  with --replay: the pictures the session saved\n"
+    "  --pictures FOLDER  with --replay: the pictures the session saved, into FOLDER\n"
+    "                     (made if need be, in a folder that is there)\n"
     "  -h, --help         print this and end; --version the version\n"
     "\n"
     "Exit status: 0 the game ended; 1 a platform failure; 2 bad arguments or a\n"
@@ -87,6 +88,25 @@ std::string from_here(const std::string& path) {
   std::error_code ec;
   const std::filesystem::path whole = std::filesystem::absolute(path, ec);
   return ec ? path : whole.string();
+}
+
+// The folder for a replay's pictures, made when it is not there yet and the
+// folder it goes in is: an empty text, else why not. mkdir makes it anew and
+// follows no link of that name; a folder that is there (or a link to one) is
+// taken as it is, the pictures themselves never go through a link.
+std::string make_pictures_folder(const std::string& folder) {
+  if (folder.empty() || std::filesystem::is_directory(folder)) return "";
+  const std::string shown = orvane::excerpt(folder, 200);
+  if (::mkdir(folder.c_str(), 0777) == 0) return "";
+  if (errno == ENOENT) {
+    std::filesystem::path named = std::filesystem::path(folder).lexically_normal();
+    if (!named.has_filename()) named = named.parent_path();  // "shots/" names shots
+    const std::filesystem::path parent = named.parent_path();
+    return "no such folder for the pictures: " + shown + ", and no folder " +
+           orvane::excerpt(parent.string(), 200) + " to make it in";
+  }
+  if (errno == EEXIST) return "the pictures' folder " + shown + " is not a folder";
+  return "cannot make the folder for the pictures " + shown + ": " + std::strerror(errno);
 }
 
 // What the command line asks for.
@@ -302,9 +322,8 @@ int main(int argc, char** argv) {
          {&a.options.screen_path, &a.options.text_path, &a.scores, &a.pictures}) {
       *path = from_here(*path);
     }
-    if (!a.pictures.empty() && !std::filesystem::is_directory(a.pictures)) {
-      return bad_arguments("no such folder for the pictures: " + orvane::excerpt(a.pictures, 200));
-    }
+    why = make_pictures_folder(a.pictures);
+    if (!why.empty()) return bad_arguments(why);
   }
 
   orvane::ReplayScratch scratch;

@@ -830,6 +830,41 @@
   }
 
   // ---- The end -------------------------------------------------------------------
+  // The offer to play again has the keyboard once the game is over, and
+  // takes Enter, a click or a tap; never the key that turned the last closing
+  // page. That key may still be held, repeating, or pressed once more by a
+  // player paging on: a press within a second of the offer, or a held key's
+  // repeat, does nothing. Space never takes it, however late: it is the key
+  // the pages are turned with, and a button takes it as it comes up, so a
+  // Space pressed on the last page would land on the offer. Enter, a click or
+  // a tap is a choice. The touch controls' keys are the game's and do
+  // nothing once it is over: a tap takes the offer on the offer itself.
+  const again = document.getElementById('again');
+  const offerGuardMs = 1000;
+  let offeredAt = null;
+  function isEnter(e) {
+    return e.key === 'Enter' || e.code === 'Enter' || e.code === 'NumpadEnter';
+  }
+  function isSpace(e) {
+    return e.key === ' ' || e.code === 'Space';
+  }
+  again.addEventListener('keydown', e => {
+    if (isSpace(e)) e.preventDefault();
+    if (!isEnter(e)) return;
+    // The button's own Enter would click it at once, a repeat as well.
+    e.preventDefault();
+    if (e.repeat || offeredAt === null || e.timeStamp - offeredAt < offerGuardMs) return;
+    location.reload();
+  });
+  again.addEventListener('keyup', e => { if (isSpace(e)) e.preventDefault(); });
+  // A click that no pointer made (detail 0) is a key's or a screen reader's:
+  // within the second it is taken for the paging key's, in an engine whose
+  // button would click on it all the same.
+  again.addEventListener('click', e => {
+    if (e.detail === 0 && (offeredAt === null || e.timeStamp - offeredAt < offerGuardMs)) return;
+    location.reload();
+  });
+
   async function ended(status) {
     stats.ended = status;
     // Nothing more reads the controllers.
@@ -839,9 +874,9 @@
     document.getElementById('ended-text').textContent =
       status === 0 ? 'The game has ended.' : 'The game stopped.';
     document.getElementById('ended').hidden = false;
-    document.getElementById('again').focus();
+    offeredAt = performance.now();
+    again.focus();
   }
-  document.getElementById('again').addEventListener('click', () => location.reload());
 
   document.getElementById('fullscreen').addEventListener('click', toggleFullscreen);
   document.getElementById('screenshot').addEventListener('click', screenshot);

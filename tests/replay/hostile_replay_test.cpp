@@ -215,13 +215,18 @@ TEST(HostileInput, ARecordingIntoAFullDiskSaysAtTheEndThatItIsCut) {
 
 // ---- A recorded session, made to reach further -----------------------------------------
 
-TEST(HostileReplay, APictureGoesOnlyIntoANewFileNeverThroughALink) {
-  TempDir dir;
+// The recorded session as p.orv, with orvane-001.png saved during the first
+// call that brought a key (no repetition repeats it).
+void record_session_with_a_picture() {
   record_session();
-  // Saved during the first call that brought a key (no repetition repeats it).
   const std::string text = read_file("session.orv");
   const size_t keyed = text.find('\n', text.find(" @")) + 1;
   write_file("p.orv", text.substr(0, keyed) + "s orvane-001.png\n" + text.substr(keyed));
+}
+
+TEST(HostileReplay, APictureGoesOnlyIntoANewFileNeverThroughALink) {
+  TempDir dir;
+  record_session_with_a_picture();
   fs::create_directory("shots");
   const Ran made = run(ORVANE_HEADLESS, "--replay p.orv --pictures shots");
   ASSERT_EQ(made.status, 0) << made.err;
@@ -241,6 +246,44 @@ TEST(HostileReplay, APictureGoesOnlyIntoANewFileNeverThroughALink) {
   EXPECT_THAT(linked.err, HasSubstr("shots/orvane-001.png"));
   EXPECT_EQ(read_file("outside.txt"), "outside");
   EXPECT_TRUE(fs::is_symlink("shots/orvane-001.png"));
+}
+
+// A pictures' folder that is not there yet is made, in a folder that is:
+// never in place of a link or a file of that name, and not a whole path.
+TEST(HostileReplay, APicturesFolderIsMadeOnlyWhereItsParentIs) {
+  TempDir dir;
+  record_session_with_a_picture();
+  fs::create_directory("outside");
+  fs::create_symlink(fs::absolute("outside") / "gone", "dangling");
+  write_file("plain.txt", "plain");
+  struct Case {
+    const char* folder;
+    int status;
+    std::string message;  // a part of standard error; empty: none
+  };
+  const Case cases[] = {
+      {"shots/", 0, ""},
+      {"made", 0, ""},
+      {"missing/shots", 2,
+       "no such folder for the pictures: " + fs::absolute("missing/shots").string() +
+           ", and no folder " + fs::absolute("missing").string() + " to make it in"},
+      {"dangling", 2,
+       "the pictures' folder " + fs::absolute("dangling").string() + " is not a folder"},
+      {"plain.txt", 2, "is not a folder"},
+  };
+  for (const Case& c : cases) {
+    const Ran r = run(ORVANE_HEADLESS, std::string("--replay p.orv --pictures ") + c.folder);
+    EXPECT_EQ(r.status, c.status) << c.folder << r.err;
+    if (c.status == 0) {
+      EXPECT_EQ(read_file(fs::path(c.folder) / "orvane-001.png").substr(1, 3), "PNG") << c.folder;
+    } else {
+      EXPECT_THAT(r.err, HasSubstr(c.message)) << c.folder;
+    }
+  }
+  EXPECT_FALSE(fs::exists("missing"));
+  EXPECT_TRUE(fs::is_empty("outside"));
+  EXPECT_TRUE(fs::is_symlink("dangling"));
+  EXPECT_EQ(read_file("plain.txt"), "plain");
 }
 
 TEST(HostileReplay, AReplayThatIsNotWholeLeavesTheScoresFileAsItWas) {

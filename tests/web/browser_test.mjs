@@ -310,9 +310,11 @@ try {
         'the page says the game has ended and offers another');
 
   // ---- The table kept: a reload, then the browser closed and opened again ------------
-  // The offer has the keyboard once the game is over: Enter takes it.
+  // The offer has the keyboard once the game is over: Enter takes it, a
+  // second after the offer (sooner it is the last page's key).
   check(await page.evaluate(() => document.activeElement === document.getElementById('again')),
         'the offer to play again has the keyboard');
+  await pause(1100);
   await Promise.all([page.waitForNavigation({ timeout: 15000 }), page.keyboard.press('Enter')]);
   await page.waitForFunction(() => window.orvaneStats && window.orvaneStats.firstStrokeMs !== null,
                              { timeout: 15000 });

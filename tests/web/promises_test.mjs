@@ -5,8 +5,9 @@
 // every millisecond after Enter); a hidden tab pauses, with the browser's own
 // throttling; failures are said (drawing that throws, storage that throws or
 // is missing, the game's files missing or damaged); characters typed with
-// AltGr and Option; a controller alone finishes a session; the picture
-// follows the pixel ratio; Esc is locked in full screen.
+// AltGr and Option; a controller alone finishes a session; the offer to play
+// again takes Enter or a click, never the key that turned the last page; the
+// picture follows the pixel ratio; Esc is locked in full screen.
 //
 // usage: node tests/web/promises_test.mjs SITE_DIR
 
@@ -263,6 +264,76 @@ try {
     }, 40000);
     check(enterPressed && (await stats(page)).ended === 0,
           'a controller alone finishes a session: X ends the name prompt, the closing pages are turned');
+  });
+
+  // ---- The offer to play again takes a choice, not the last page's key -------------------
+  await inContext(browser, async context => {
+    const page = await open(context, address);
+    // To the end with Space, each press let go only once the game has
+    // answered it: the Space that turns the last closing page comes up on
+    // the offer, which has the keyboard by then.
+    const toTheEnd = async () => {
+      await toNamePrompt(page);
+      await page.keyboard.press('Enter');
+      await until('the end of the session', async () => {
+        await page.keyboard.down('Space');
+        await pause(150);
+        const over = (await stats(page)).ended !== null;
+        await page.keyboard.up('Space');
+        if (!over) await pause(100);
+        return over;
+      }, 20000);
+      return page.evaluate(() => {
+        window.offerTest = 'still here';
+        return document.activeElement === document.getElementById('again') &&
+               !document.getElementById('ended').hidden;
+      });
+    };
+    // Whether the page is the one that made the offer: nothing reloaded it.
+    const stayed = async () => {
+      await pause(300);
+      return page.evaluate(() => window.offerTest === 'still here' &&
+                                 !document.getElementById('ended').hidden)
+        .catch(() => false);
+    };
+    check(await toTheEnd(), 'the offer to play again has the keyboard once the game is over');
+    // Let go on the offer, the last page's Space is no press of the button's
+    // own in Chromium; one more, pressed at once, is.
+    await page.keyboard.press('Space');
+    check(await stayed(), 'the Space that turned the last page, and one more at the offer, take nothing');
+    await page.keyboard.down('Enter');
+    check(await stayed(), 'an Enter within the second of the offer takes nothing');
+    await pause(1000);
+    for (let i = 0; i < 3; ++i) {
+      await page.keyboard.down('Enter');  // puppeteer sends these as repeats
+      await pause(40);
+    }
+    check(await stayed(), 'a held Enter\'s repeats, after the second, take nothing');
+    await page.keyboard.up('Enter');
+    await page.keyboard.press('Space');
+    check(await stayed(), 'Space after the second takes nothing either');
+    // The touch controls' Enter is the game's key, and the game is over.
+    await page.evaluate(() => {
+      const key = document.querySelector('.touch-key[aria-label^="Enter"]');
+      const at = { pointerId: 7, pointerType: 'touch', bubbles: true, cancelable: true };
+      key.dispatchEvent(new PointerEvent('pointerdown', at));
+      key.dispatchEvent(new PointerEvent('pointerup', at));
+      key.dispatchEvent(new MouseEvent('click', { bubbles: true, detail: 1 }));
+    });
+    check(await stayed() && await page.evaluate(() =>
+      document.activeElement === document.getElementById('again')),
+          'the touch controls\' Enter takes nothing once the game is over, and leaves the offer the keyboard');
+    await Promise.all([page.waitForNavigation({ timeout: 15000 }), page.keyboard.press('Enter')]);
+    await started(page);
+    check(await page.evaluate(() => window.offerTest === undefined &&
+                                    (window.orvaneStats.ended === null)),
+          'an Enter after the second plays again');
+    // A click takes the offer at once: no key of the pages makes one.
+    check(await toTheEnd(), 'the offer is made again at the end of the next game');
+    await Promise.all([page.waitForNavigation({ timeout: 15000 }), page.click('#again')]);
+    await started(page);
+    check(await page.evaluate(() => window.offerTest === undefined),
+          'a click on the offer plays again, at once');
   });
 
   // ---- The picture follows the pixel ratio; Esc in full screen --------------------------

@@ -72,9 +72,11 @@ int status_of(pid_t child) {
   return -1;
 }
 
+// No desktop at all: no display named, and no folder of the session's own.
 const Environment kNoDisplay{{"DISPLAY", std::nullopt},
                              {"WAYLAND_DISPLAY", std::nullopt},
-                             {"SDL_VIDEODRIVER", std::nullopt}};
+                             {"SDL_VIDEODRIVER", std::nullopt},
+                             {"XDG_RUNTIME_DIR", std::nullopt}};
 
 class Launch : public ::testing::Test {
  protected:
@@ -115,32 +117,38 @@ TEST_F(Launch, RefusesAnyOtherArgumentWithStatus2) {
   }
 }
 
-TEST_F(Launch, WithoutADisplaySaysWhichVariablesWereTriedBesideTheGamesMessage) {
+// Standard error holds the game's one line and nothing else: what SDL and
+// the display libraries say while they look for a display (Wayland's
+// complaint of no XDG_RUNTIME_DIR among them) is not the player's business.
+TEST_F(Launch, WithoutADisplaySaysInOneLineWhichVariablesWereTried) {
   TempDir dir;
   struct Case {
-    Environment environment;
+    const char* name;
+    const char* variable;  // set on top of no display at all; nullptr: none
+    const char* value;
     std::string line;
   };
-  Environment nonsense = kNoDisplay;
-  nonsense["SDL_VIDEODRIVER"] = "nonsense";
   const Case cases[] = {
-      {kNoDisplay,
-       "orvane: no display could be opened (DISPLAY unset, WAYLAND_DISPLAY unset, SDL_VIDEODRIVER "
-       "unset)\n"},
-      {nonsense,
-       "orvane: no display could be opened (DISPLAY unset, WAYLAND_DISPLAY unset, "
-       "SDL_VIDEODRIVER=nonsense)\n"},
+      {"nothing", nullptr, nullptr,
+       "(DISPLAY unset, WAYLAND_DISPLAY unset, SDL_VIDEODRIVER unset)"},
+      {"a driver of no such name", "SDL_VIDEODRIVER", "nonsense",
+       "(DISPLAY unset, WAYLAND_DISPLAY unset, SDL_VIDEODRIVER=nonsense)"},
+      {"Wayland by name", "SDL_VIDEODRIVER", "wayland",
+       "(DISPLAY unset, WAYLAND_DISPLAY unset, SDL_VIDEODRIVER=wayland)"},
+      {"a Wayland display that is not there", "WAYLAND_DISPLAY", "nowhere",
+       "(DISPLAY unset, WAYLAND_DISPLAY=nowhere, SDL_VIDEODRIVER unset)"},
+      {"an X display that is not there", "DISPLAY", ":4711",
+       "(DISPLAY=:4711, WAYLAND_DISPLAY unset, SDL_VIDEODRIVER unset)"},
   };
   for (const Case& c : cases) {
-    ASSERT_EQ(status_of(start({}, c.environment)), 0);
-    const std::string err = read_file("game.err");
-    const size_t at = err.find(c.line);
-    EXPECT_NE(at, std::string::npos) << err;
-    EXPECT_EQ(err.find("no display", at + c.line.size()), std::string::npos)
-        << "said more than once\n"
-        << err;
+    Environment environment = kNoDisplay;
+    if (c.variable != nullptr) environment[c.variable] = c.value;
+    ASSERT_EQ(status_of(start({}, environment)), 0) << c.name;
+    EXPECT_EQ(read_file("game.err"), "orvane: no display could be opened " + c.line + "\n")
+        << c.name;
     EXPECT_NE(read_file("game.out").find(" Sorry.  Your computer has no graphics capability\n"),
-              std::string::npos);
+              std::string::npos)
+        << c.name;
   }
 }
 

@@ -1,8 +1,12 @@
 #include "platform/devices/window/window_device.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -65,15 +69,83 @@ struct WindowDevice::Pads {
   }
 };
 
+namespace {
+
+// Standard error held aside while the video is opened: what SDL and the
+// display libraries print there as they look for a display ("XDG_RUNTIME_DIR
+// is invalid or not set", and the like) is kept in a file of no name. A
+// window that opens passes it on as it was said; a start that finds no
+// display drops it, so the terminal shows the game's own line about the
+// display alone.
+class HeldStandardError {
+ public:
+  HeldStandardError() {
+    held_ = ::memfd_create("orvane-video-messages", MFD_CLOEXEC);
+    if (held_ < 0) return;  // then they are said as they come
+    std::fflush(stderr);
+    original_ = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+    if (original_ < 0 || ::dup2(held_, STDERR_FILENO) < 0) {
+      restore();
+      ::close(held_);
+      held_ = -1;
+    }
+  }
+  HeldStandardError(const HeldStandardError&) = delete;
+  HeldStandardError& operator=(const HeldStandardError&) = delete;
+  ~HeldStandardError() { drop(); }
+
+  // The window opened: what was said goes out now.
+  void pass_on() {
+    if (held_ < 0) return;
+    restore();
+    char piece[4096];
+    for (off_t at = 0;;) {
+      const ssize_t got = ::pread(held_, piece, sizeof piece, at);
+      if (got <= 0) break;
+      at += got;
+      for (ssize_t done = 0; done < got;) {
+        const ssize_t wrote = ::write(STDERR_FILENO, piece + done, static_cast<size_t>(got - done));
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) break;
+        done += wrote;
+      }
+    }
+    ::close(held_);
+    held_ = -1;
+  }
+
+  // No window: what was said goes nowhere.
+  void drop() {
+    if (held_ < 0) return;
+    restore();
+    ::close(held_);
+    held_ = -1;
+  }
+
+ private:
+  void restore() {
+    if (original_ < 0) return;
+    std::fflush(stderr);
+    ::dup2(original_, STDERR_FILENO);
+    ::close(original_);
+    original_ = -1;
+  }
+
+  int held_ = -1;
+  int original_ = -1;
+};
+
+}  // namespace
+
 std::unique_ptr<Device> open_window_device() {
   // The window's own pixels, written by the processor: cheap on any machine,
   // with or without a graphics card, and nothing to set up.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  HeldStandardError said;
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return nullptr;
   // Without controllers the game still plays on the keyboard.
-  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
-    std::fprintf(stderr, "orvane: no game controllers: %s\n", SDL_GetError());
-  }
+  const bool controllers = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+  const std::string controllers_error = controllers ? "" : SDL_GetError();
   // Without a desktop SDL falls back on its invisible drivers; a player would
   // see nothing there, so that is no display at all, unless asked for by name
   // (as the tests do).
@@ -92,6 +164,9 @@ std::unique_ptr<Device> open_window_device() {
     SDL_Quit();
     return nullptr;
   }
+  said.pass_on();
+  if (!controllers)
+    std::fprintf(stderr, "orvane: no game controllers: %s\n", controllers_error.c_str());
   set_window_icon(window);
   return std::make_unique<WindowDevice>(window, local_time_of_day());
 }
