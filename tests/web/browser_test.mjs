@@ -18,8 +18,8 @@ import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
 import puppeteer from 'puppeteer-core';
-import { canvasDigest, check, failures, findChromium, pause, scriptedPad, tableFile, targetInFrame,
-         types } from './support.mjs';
+import { canvasDigest, check, failures, findChromium, pause, pictureLook, scriptedPad, tableFile,
+         targetInFrame, types } from './support.mjs';
 
 const site = path.resolve(process.argv[2] || 'build/web');
 const pagePicture = process.argv[3];
@@ -67,35 +67,7 @@ async function open(browser) {
   return page;
 }
 
-// The page's canvas in shares of its pixels: the title's blue, and the bright
-// pixels along the lines where the camera frame's sides and top should be.
-function canvasLook(page) {
-  return page.evaluate(() => {
-    const canvas = document.getElementById('screen');
-    const { width, height } = canvas;
-    const data = canvas.getContext('2d').getImageData(0, 0, width, height).data;
-    const at = (x, y) => 4 * (Math.floor(y) * width + Math.floor(x));
-    const bright = (x, y) => { const i = at(x, y); return data[i] > 180 && data[i + 1] > 180 && data[i + 2] > 180; };
-    let blue = 0;
-    for (let i = 0; i < data.length; i += 4) {
-      if (data[i] < 60 && data[i + 1] < 60 && data[i + 2] > 120) ++blue;
-    }
-    const brightIn = (x0, x1, y0, y1) => {
-      let n = 0;
-      for (let y = y0 * height; y < y1 * height; ++y) {
-        for (let x = x0 * width; x < x1 * width; ++x) n += bright(x, y);
-      }
-      return n;
-    };
-    return {
-      blue: blue / (width * height),
-      // Across the upper middle of the view: the frame's left and right sides.
-      frameLeft: brightIn(0.1, 0.35, 0.25, 0.26), frameRight: brightIn(0.65, 0.9, 0.25, 0.26),
-      // Down the middle above the cross-hair: the frame's top.
-      frameTop: brightIn(0.49, 0.51, 0, 0.12), inside: brightIn(0.4, 0.6, 0.25, 0.26),
-    };
-  });
-}
+const canvasLook = page => page.evaluate(pictureLook);
 
 
 const targetAt = page => page.evaluate(targetInFrame);

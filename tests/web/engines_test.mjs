@@ -18,7 +18,7 @@ import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 import puppeteer from 'puppeteer-core';
-import { launch, pause, pictureDigest, serve, tableFile, targetInFrame } from './support.mjs';
+import { launch, pause, pictureDigest, pictureLook, serve, tableFile, targetInFrame } from './support.mjs';
 
 const site = path.resolve(process.argv[2] || 'build/web');
 const engines = process.argv.length > 3 ? process.argv.slice(3) : ['chromium', 'firefox', 'webkit'];
@@ -239,31 +239,6 @@ const drivers = { chromium: () => puppeteerDriver('chromium'), firefox: () => pu
                   webkit: webkitDriver };
 
 // ---- What the page shows, read in the page ----------------------------------------
-// The canvas in shares of its pixels: the title's blue, and the bright pixels
-// where the camera frame's sides and top are.
-function canvasLook() {
-  const canvas = document.getElementById('screen');
-  const { width, height } = canvas;
-  const data = canvas.getContext('2d').getImageData(0, 0, width, height).data;
-  const bright = (x, y) => {
-    const i = 4 * (Math.floor(y) * width + Math.floor(x));
-    return data[i] > 180 && data[i + 1] > 180 && data[i + 2] > 180;
-  };
-  let blue = 0;
-  for (let i = 0; i < data.length; i += 4) {
-    if (data[i] < 60 && data[i + 1] < 60 && data[i + 2] > 120) ++blue;
-  }
-  const brightIn = (x0, x1, y0, y1) => {
-    let n = 0;
-    for (let y = y0 * height; y < y1 * height; ++y) {
-      for (let x = x0 * width; x < x1 * width; ++x) n += bright(x, y);
-    }
-    return n;
-  };
-  return { blue: blue / (width * height), frameLeft: brightIn(0.1, 0.35, 0.25, 0.26),
-           frameRight: brightIn(0.65, 0.9, 0.25, 0.26), frameTop: brightIn(0.49, 0.51, 0, 0.12) };
-}
-
 // Where the target stands across the camera frame, in shares of the frame
 // from its centre (right positive).
 const targetAt = async page => (await page.evaluate(targetInFrame))?.x ?? null;
@@ -327,11 +302,11 @@ const expectations = {
     return { ok: await page.evaluate(ready), saw: 'the first stroke' };
   },
   async title(page) {
-    const look = await page.evaluate(canvasLook);
+    const look = await page.evaluate(pictureLook);
     return { ok: look.blue > 0.3, saw: `${(100 * look.blue).toFixed(0)} % blue` };
   },
   async camera(page) {
-    const l = await page.evaluate(canvasLook);
+    const l = await page.evaluate(pictureLook);
     return { ok: l.blue < 0.01 && l.frameLeft > 0 && l.frameRight > 0 && l.frameTop > 0,
              saw: `sides ${l.frameLeft}, ${l.frameRight}, top ${l.frameTop}` };
   },
@@ -363,7 +338,7 @@ const expectations = {
     const before = await page.evaluate(pictureDigest);
     await pause(1200);
     const after = await page.evaluate(pictureDigest);
-    const look = await page.evaluate(canvasLook);
+    const look = await page.evaluate(pictureLook);
     return { ok: before === after && look.frameLeft > 0 && look.frameTop > 0,
              saw: before === after ? 'still, the frame in view' : 'a picture still running' };
   },

@@ -203,6 +203,37 @@ export async function toNamePrompt(page, timeout = 30000) {
   await pause(50);
 }
 
+// In the page: the canvas in shares of its pixels, the title's blue and the
+// bright pixels along the lines where the camera frame's sides and top
+// should be (and between the sides, where no line is).
+export function pictureLook() {
+  const canvas = document.getElementById('screen');
+  const { width, height } = canvas;
+  const data = canvas.getContext('2d').getImageData(0, 0, width, height).data;
+  const bright = (x, y) => {
+    const i = 4 * (Math.floor(y) * width + Math.floor(x));
+    return data[i] > 180 && data[i + 1] > 180 && data[i + 2] > 180;
+  };
+  let blue = 0;
+  for (let i = 0; i < data.length; i += 4) {
+    if (data[i] < 60 && data[i + 1] < 60 && data[i + 2] > 120) ++blue;
+  }
+  const brightIn = (x0, x1, y0, y1) => {
+    let n = 0;
+    for (let y = y0 * height; y < y1 * height; ++y) {
+      for (let x = x0 * width; x < x1 * width; ++x) n += bright(x, y);
+    }
+    return n;
+  };
+  return {
+    blue: blue / (width * height),
+    // Across the upper middle of the view: the frame's left and right sides.
+    frameLeft: brightIn(0.1, 0.35, 0.25, 0.26), frameRight: brightIn(0.65, 0.9, 0.25, 0.26),
+    // Down the middle above the cross-hair: the frame's top.
+    frameTop: brightIn(0.49, 0.51, 0, 0.12), inside: brightIn(0.4, 0.6, 0.25, 0.26),
+  };
+}
+
 // In the page: a digest of the canvas's pixels, to tell a running game from
 // one that waits with its picture standing still.
 export function pictureDigest() {
