@@ -38,6 +38,8 @@ if(TEXT)
   # The paragraphs as a person reads them: the fields as they are, the text
   # under them at the margin.
   set(plain "${fonts}")
+  # Twice: two empty lines in a row share a line end, which one pass of the
+  # replacement takes for the first alone.
   string(REGEX REPLACE "\n \\.\n" "\n\n" plain "${plain}")
   string(REGEX REPLACE "\n \\.\n" "\n\n" plain "${plain}")
   string(REPLACE "\n " "\n" plain "${plain}")
