@@ -5,12 +5,19 @@
 // Each kill must leave the score file holding the whole old table or the whole
 // new one, and the next start must run normally, take the stale temporary
 // away and keep the table.
+//
+// ORVANE_KILL_EVERY=N kills at every Nth call only (1, N+1, 2N+1, ...): the
+// sanitizers' build, whose runner is many times slower, samples the calls
+// this way, while the plain build kills at every one. A save's temporary
+// lives over more calls than the sample's step, so a sample still kills
+// inside it.
 
 #include <gtest/gtest.h>
 #include <sys/ptrace.h>
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <sstream>
@@ -26,6 +33,13 @@ namespace fs = std::filesystem;
 
 // The child's status when the machine lets no process trace another.
 constexpr int kCannotTrace = 124;
+
+// Every how many calls a session is killed: ORVANE_KILL_EVERY, 1 unless set.
+int kill_every() {
+  const char* every = std::getenv("ORVANE_KILL_EVERY");
+  const int n = every != nullptr ? std::atoi(every) : 1;
+  return n > 0 ? n : 1;
+}
 
 struct Traced {
   int calls = 0;    // system calls entered
@@ -161,7 +175,7 @@ class KilledSave : public ::testing::Test {
     EXPECT_GT(whole.calls, 20);
     if (::testing::Test::HasFailure()) return;
 
-    for (int k = 1; k <= whole.calls; ++k) {
+    for (int k = 1; k <= whole.calls; k += kill_every()) {
       given(old);
       const Traced cut = run_traced(launch(script), k);
       if (cut.status != 128 + SIGKILL) {
